@@ -1,0 +1,24 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/World.h"
+
+namespace strat {
+
+Component::~Component() = default;
+
+World& Component::world() const { return object_->world(); }
+const char* Component::typeName() const { return type_ ? type_->name.c_str() : "Component"; }
+
+void Component::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (object_) object_->world().OnComponentEnabledChanged(*this);
+}
+
+bool Component::activeAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+
+RoutineId Component::StartRoutine(Routine routine) { return world().StartRoutine(*this, std::move(routine)); }
+void Component::StopRoutine(RoutineId id) { world().StopRoutine(*this, id); }
+void Component::StopAllRoutines() { world().StopAllRoutines(*this); }
+
+} // namespace strat

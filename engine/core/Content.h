@@ -1,0 +1,66 @@
+#pragma once
+// The content registry and the loader of scene and template files (JSON; docs/content.md).
+// Names are looked up in the registry, which lists the files found at start; a name is never
+// joined into a path.
+#include "engine/core/Reflect.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace strat {
+
+class World;
+class SceneObject;
+
+class Content {
+public:
+    Content(World& world, std::filesystem::path dir);
+
+    const std::filesystem::path& dir() const { return dir_; }
+    bool HasScene(std::string_view name) const { return scenes_.count(std::string(name)) > 0; }
+    bool HasTemplate(std::string_view name) const { return templates_.count(std::string(name)) > 0; }
+    std::vector<std::string> SceneNames() const;
+    std::vector<std::string> TemplateNames() const;
+
+    // Builds the named scene into scene `id` (no lifecycle hooks run). On any fault nothing is
+    // kept and the faults are appended to `errors`.
+    bool BuildScene(std::string_view name, int id, std::vector<SceneObject*>& roots,
+                    std::vector<LoadError>& errors);
+    // The stored template, loaded on first use; null (error logged once) when missing or broken.
+    SceneObject* Template(std::string_view name);
+    // The "settings" object of a scene file (empty object when none); systems read their part.
+    const Json& SceneSettings(std::string_view name);
+
+    // Loads every template and scene and returns every fault (the content check).
+    std::vector<LoadError> CheckAll();
+    // Parses a data file of the content folder by registry name ("sounds" for sounds.json).
+    std::optional<Json> ReadDataFile(std::string_view name, std::vector<LoadError>& errors) const;
+
+private:
+    struct Pending;
+    bool ParseFile(const std::filesystem::path& file, Json& out, std::vector<LoadError>& errors) const;
+    SceneObject* BuildObject(const Json& in, SceneObject* parent, int scene, const std::string& file,
+                             std::vector<LoadError>& errors, Pending& pending);
+    void ReadComponent(const Json& in, SceneObject& o, const std::string& file,
+                       std::vector<LoadError>& errors, Pending& pending);
+    void ApplyOverrides(const Json& in, SceneObject& o, const std::string& file,
+                        std::vector<LoadError>& errors, Pending& pending);
+    void ResolveRefs(Pending& pending, const std::vector<SceneObject*>& roots,
+                     std::vector<LoadError>& errors);
+    SceneObject* LoadTemplate(const std::string& name, std::vector<LoadError>& errors);
+
+    World& world_;
+    std::filesystem::path dir_;
+    std::map<std::string, std::filesystem::path> scenes_;
+    std::map<std::string, std::filesystem::path> templates_;
+    std::map<std::string, std::filesystem::path> data_;
+    std::map<std::string, SceneObject*> loadedTemplates_;
+    std::map<std::string, bool> failedTemplates_;
+    std::map<std::string, Json> settings_;
+    std::vector<std::string> loadingTemplates_; // cycle guard
+};
+
+} // namespace strat

@@ -1,0 +1,55 @@
+#include "engine/core/Object.h"
+
+#include <vector>
+
+namespace strat {
+namespace {
+struct Slot {
+    Object* ptr = nullptr;
+    uint32_t gen = 1;
+    uint32_t nextFree = 0;
+};
+struct HandleTable {
+    std::vector<Slot> slots{Slot{}}; // slot 0 stays null
+    uint32_t freeHead = 0;
+    uint64_t nextId = 1;
+};
+HandleTable& Table() {
+    static HandleTable t;
+    return t;
+}
+} // namespace
+
+Object::Object() {
+    HandleTable& t = Table();
+    if (t.freeHead != 0) {
+        slot_ = t.freeHead;
+        t.freeHead = t.slots[slot_].nextFree;
+    } else {
+        slot_ = static_cast<uint32_t>(t.slots.size());
+        t.slots.push_back({});
+    }
+    Slot& s = t.slots[slot_];
+    s.ptr = this;
+    gen_ = s.gen;
+    id_ = t.nextId++;
+}
+
+Object::~Object() {
+    HandleTable& t = Table();
+    Slot& s = t.slots[slot_];
+    s.ptr = nullptr;
+    if (++s.gen == 0) s.gen = 1; // zero never names a live generation
+    s.nextFree = t.freeHead;
+    t.freeHead = slot_;
+}
+
+namespace detail {
+Object* ResolveHandle(uint32_t slot, uint32_t gen) {
+    const HandleTable& t = Table();
+    if (slot >= t.slots.size()) return nullptr;
+    const Slot& s = t.slots[slot];
+    return s.gen == gen ? s.ptr : nullptr;
+}
+} // namespace detail
+} // namespace strat

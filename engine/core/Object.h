@@ -1,0 +1,101 @@
+#pragma once
+// Base of scene objects and components, and the generational handles that refer to them.
+// A handle is (slot, generation); slot 0 is null. When an object is really destroyed (end of
+// frame) its slot's generation moves on, so every handle to it reads empty from then on.
+#include <cstdint>
+#include <type_traits>
+
+namespace strat {
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    uint32_t handleSlot() const { return slot_; }
+    uint32_t handleGeneration() const { return gen_; }
+    // Unique for the run; stable while the object lives.
+    uint64_t instanceId() const { return id_; }
+
+private:
+    uint32_t slot_;
+    uint32_t gen_;
+    uint64_t id_;
+};
+
+namespace detail {
+Object* ResolveHandle(uint32_t slot, uint32_t gen);
+} // namespace detail
+
+// Untyped handle; the typed Ref<T> below is what gameplay code holds.
+class RefBase {
+public:
+    RefBase() = default;
+    explicit RefBase(const Object* o) {
+        if (o) {
+            slot_ = o->handleSlot();
+            gen_ = o->handleGeneration();
+        }
+    }
+    Object* object() const { return slot_ ? detail::ResolveHandle(slot_, gen_) : nullptr; }
+    void Reset() { slot_ = gen_ = 0; }
+    void Set(const Object* o) { *this = RefBase(o); }
+    bool IsNullHandle() const { return slot_ == 0; }
+    friend bool operator==(const RefBase& a, const RefBase& b) {
+        return a.slot_ == b.slot_ && a.gen_ == b.gen_;
+    }
+
+private:
+    uint32_t slot_ = 0;
+    uint32_t gen_ = 0;
+};
+
+// Weak reference to a scene object or component (or an interface a component implements).
+// A destroyed target reads as null.
+template <class T>
+class Ref : public RefBase {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) : RefBase(ToObject(p)) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& other) : RefBase(other) {}
+
+    T* get() const {
+        Object* o = object();
+        if (!o) return nullptr;
+        if constexpr (std::is_base_of_v<Object, T>)
+            return static_cast<T*>(o);
+        else
+            return dynamic_cast<T*>(o);
+    }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    operator T*() const { return get(); }
+    Ref& operator=(T* p) {
+        Set(ToObject(p));
+        return *this;
+    }
+    friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+    friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+    friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
+
+private:
+    static const Object* ToObject(T* p) {
+        if constexpr (std::is_base_of_v<Object, T>)
+            return p;
+        else
+            return dynamic_cast<const Object*>(p);
+    }
+};
+
+// True when the reference is set and its target still lives.
+template <class T>
+bool Alive(const Ref<T>& r) {
+    return r.get() != nullptr;
+}
+
+} // namespace strat

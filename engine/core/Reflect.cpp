@@ -1,0 +1,170 @@
+#include "engine/core/Reflect.h"
+
+#include "engine/core/SceneObject.h"
+
+#include <algorithm>
+
+namespace strat {
+
+std::string LoadError::Format() const {
+    std::string s = file.empty() ? std::string("<memory>") : file;
+    if (!objectPath.empty()) s += ": " + objectPath;
+    if (!component.empty() || !field.empty()) {
+        s += ": ";
+        s += component;
+        if (!field.empty()) s += (component.empty() ? "" : ".") + field;
+    }
+    s += ": " + message;
+    return s;
+}
+
+void ReadContext::Error(std::string message) {
+    if (!errors) return;
+    LoadError e = Where();
+    e.message = std::move(message);
+    errors->push_back(std::move(e));
+}
+
+LoadError ReadContext::Where() const {
+    LoadError e;
+    e.file = file;
+    e.objectPath = objectPath;
+    e.component = component;
+    for (const std::string& f : fieldPath_) {
+        if (!e.field.empty() && f.front() != '[') e.field += '.';
+        e.field += f;
+    }
+    return e;
+}
+
+void ReadContext::PushField(std::string_view name) { fieldPath_.emplace_back(name); }
+void ReadContext::PushIndex(size_t index) { fieldPath_.push_back("[" + std::to_string(index) + "]"); }
+void ReadContext::PopField() {
+    if (!fieldPath_.empty()) fieldPath_.pop_back();
+}
+
+void ReadContext::ReadFields(const Json& in, const std::function<void(Reflector&)>& reflect) {
+    struct Reader : Reflector {
+        ReadContext* c;
+        const Json* in;
+        std::vector<std::string> seen;
+        void Field(const char* name, void* ptr, const FieldOps& ops) override {
+            auto it = in->find(name);
+            if (it == in->end()) return;
+            seen.emplace_back(name);
+            c->PushField(name);
+            ops.read(*c, *it, ptr);
+            c->PopField();
+        }
+    } r;
+    r.c = this;
+    r.in = &in;
+    reflect(r);
+    for (auto it = in.begin(); it != in.end(); ++it)
+        if (std::find(r.seen.begin(), r.seen.end(), it.key()) == r.seen.end()) {
+            PushField(it.key());
+            Error("unknown field");
+            PopField();
+        }
+}
+
+void WriteFields(Json& out, const std::function<void(Reflector&)>& reflect) {
+    struct Writer : Reflector {
+        Json* out;
+        void Field(const char* name, void* ptr, const FieldOps& ops) override {
+            ops.write((*out)[name], ptr);
+        }
+    } w;
+    out = Json::object();
+    w.out = &out;
+    reflect(w);
+}
+
+void VisitFieldRefs(RefVisitor& v, const std::function<void(Reflector&)>& reflect) {
+    struct Walker : Reflector {
+        RefVisitor* v;
+        void Field(const char*, void* ptr, const FieldOps& ops) override {
+            if (ops.visitRefs) ops.visitRefs(*v, ptr);
+        }
+    } w;
+    w.v = &v;
+    reflect(w);
+}
+
+std::string ObjectPathOf(const Object* o) {
+    if (!o) return {};
+    if (auto* so = dynamic_cast<const SceneObject*>(o)) return so->Path();
+    if (auto* c = dynamic_cast<const Component*>(o)) return c->object().Path() + ":" + c->typeName();
+    return {};
+}
+
+namespace {
+bool ReadFloats(ReadContext& c, const Json& in, float* out, size_t minN, size_t maxN, const char* what) {
+    if (!in.is_array() || in.size() < minN || in.size() > maxN) {
+        c.Error(std::string("expected ") + what + ", got " + in.dump());
+        return false;
+    }
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (!in[i].is_number()) {
+            c.Error(std::string("expected ") + what + ", got " + in.dump());
+            return false;
+        }
+        out[i] = in[i].get<float>();
+    }
+    return true;
+}
+} // namespace
+
+void FieldTraits<bool>::Read(ReadContext& c, const Json& in, bool& v) {
+    if (in.is_boolean())
+        v = in.get<bool>();
+    else
+        c.Error("expected true or false, got " + in.dump());
+}
+void FieldTraits<std::string>::Read(ReadContext& c, const Json& in, std::string& v) {
+    if (in.is_string())
+        v = in.get<std::string>();
+    else
+        c.Error("expected a string, got " + in.dump());
+}
+void FieldTraits<Vec2>::Read(ReadContext& c, const Json& in, Vec2& v) {
+    float f[2];
+    if (ReadFloats(c, in, f, 2, 2, "[x, y]")) v = Vec2(f[0], f[1]);
+}
+void FieldTraits<Vec3>::Read(ReadContext& c, const Json& in, Vec3& v) {
+    if (in.is_number()) { // a single number means the same value on every axis
+        v = Vec3(in.get<float>());
+        return;
+    }
+    float f[3];
+    if (ReadFloats(c, in, f, 3, 3, "[x, y, z]")) v = Vec3(f[0], f[1], f[2]);
+}
+void FieldTraits<Vec4>::Read(ReadContext& c, const Json& in, Vec4& v) {
+    float f[4];
+    if (ReadFloats(c, in, f, 4, 4, "[x, y, z, w]")) v = Vec4(f[0], f[1], f[2], f[3]);
+}
+void FieldTraits<Quat>::Read(ReadContext& c, const Json& in, Quat& v) {
+    float f[3];
+    if (ReadFloats(c, in, f, 3, 3, "Euler angles [x, y, z] in degrees"))
+        v = math::Euler(Vec3(f[0], f[1], f[2]));
+}
+void FieldTraits<Quat>::Write(Json& out, const Quat& v) {
+    const Vec3 e = math::ToEuler(v);
+    out = Json::array({e.x, e.y, e.z});
+}
+void FieldTraits<Color>::Read(ReadContext& c, const Json& in, Color& v) {
+    if (in.is_string()) {
+        bool ok = false;
+        Color col = Color::FromHex(in.get<std::string>(), &ok);
+        if (ok)
+            v = col;
+        else
+            c.Error("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + in.dump());
+        return;
+    }
+    float f[4] = {1, 1, 1, 1};
+    if (ReadFloats(c, in, f, 3, 4, "a colour \"#rrggbb\" or [r, g, b, a]")) v = Color{f[0], f[1], f[2], f[3]};
+}
+void FieldTraits<Color>::Write(Json& out, const Color& v) { out = Json::array({v.r, v.g, v.b, v.a}); }
+
+} // namespace strat

@@ -1,0 +1,208 @@
+#pragma once
+// An entity of a scene: name, tag, layer, active flag, parent and children, a transform and
+// components. Owned by its World; created and destroyed only through it.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace strat {
+
+class World;
+struct ComponentType;
+
+// Scene ids: >= 0 for loaded scenes; these two are special.
+constexpr int kKeptScene = -1;     // kept across scene loads
+constexpr int kTemplateScene = -2; // stored templates: never active, never ticked
+
+class SceneObject final : public Object {
+public:
+    ~SceneObject() override;
+
+    World& world() const { return *world_; }
+    int scene() const { return scene_; }
+    bool isTemplate() const { return scene_ == kTemplateScene; }
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int l) { layer_ = l; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool on);
+    bool destroyQueued() const { return destroyQueued_; }
+    // Level geometry that never moves (physics and navigation bake it).
+    bool isStatic() const { return static_; }
+    void SetStatic(bool s) { static_ = s; }
+
+    // ---- hierarchy ----
+    SceneObject* parent() const { return parent_; }
+    const std::vector<SceneObject*>& children() const { return children_; }
+    SceneObject* root();
+    // Keeps the world pose by default, as a designer expects when re-parenting.
+    void SetParent(SceneObject* parent, bool keepWorldPose = true);
+    // Child by relative path "A/B" (names), or null.
+    SceneObject* Find(std::string_view path) const;
+    SceneObject* FindDescendant(std::string_view name) const;
+    bool IsChildOf(const SceneObject* ancestor) const;
+    int siblingIndex() const;
+    // Path from the scene root, "/Root/Child".
+    std::string Path() const;
+
+    // ---- transform ----
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        ++poseVersion_;
+    }
+    void SetLocalRotation(const Quat& q) {
+        localRotation_ = q;
+        ++poseVersion_;
+    }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        ++poseVersion_;
+    }
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    void SetPosition(const Vec3& p);
+    void SetRotation(const Quat& q);
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
+    Vec3 eulerAngles() const;
+    void SetEulerAngles(const Vec3& degrees);
+    Vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const Vec3& degrees);
+    Vec3 forward() const;
+    Vec3 right() const;
+    Vec3 up() const;
+    void SetForward(const Vec3& dir);
+    void LookAt(const Vec3& target, const Vec3& worldUp = {0, 1, 0});
+    void Translate(const Vec3& worldDelta) { SetPosition(position() + worldDelta); }
+    Mat4 localToWorld() const;
+    Mat4 worldToLocal() const;
+    Vec3 TransformPoint(const Vec3& p) const;
+    Vec3 InverseTransformPoint(const Vec3& p) const;
+    Vec3 TransformDirection(const Vec3& d) const;
+    Vec3 InverseTransformDirection(const Vec3& d) const;
+    // Bumped on every change of the local pose; lets systems skip unchanged objects.
+    uint64_t poseVersion() const { return poseVersion_; }
+
+    // ---- components ----
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args);
+    Component* AddComponentOfType(const ComponentType& type);
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (!c->destroyQueued_)
+                if (T* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (const auto& c : components_)
+            if (!c->destroyQueued_)
+                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_ && !isTemplate()) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (SceneObject* c : children_)
+            if (T* t = c->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_ && !isTemplate()) return;
+        GetComponents(out);
+        for (SceneObject* c : children_) c->GetComponentsInChildren(out, includeInactive);
+    }
+    template <class T>
+    T* GetComponentInParent(bool includeInactive = false) const {
+        for (const SceneObject* o = this; o; o = o->parent_)
+            if (includeInactive || o->activeInHierarchy_ || o->isTemplate())
+                if (T* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+
+private:
+    friend class World;
+    SceneObject(World& world, std::string name, int scene);
+    void AttachComponent(std::unique_ptr<Component> c, const ComponentType& type);
+    void RefreshActive(bool parentActive);
+
+    World* world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    int scene_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyQueued_ = false;
+    bool static_ = false;
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    Vec3 localPosition_{0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1};
+    uint64_t poseVersion_ = 0;
+    std::vector<std::unique_ptr<Component>> components_;
+    size_t worldIndex_ = 0;
+};
+
+template <class T>
+Object* PickOnObject(SceneObject& so) {
+    if constexpr (std::is_same_v<T, SceneObject>)
+        return &so;
+    else
+        return dynamic_cast<Object*>(so.GetComponent<T>());
+}
+
+// ---- Component lookups ----
+template <class T>
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return object_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
+    return object_->GetComponentInParent<T>(includeInactive);
+}
+template <class T>
+void Component::GetComponents(std::vector<T*>& out) const {
+    object_->GetComponents<T>(out);
+}
+template <class T>
+void Component::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    object_->GetComponentsInChildren<T>(out, includeInactive);
+}
+
+} // namespace strat
+
+#include "engine/core/ComponentType.h"
+
+namespace strat {
+template <class T, class... Args>
+T* SceneObject::AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    AttachComponent(std::move(c), ComponentType::Of<T>());
+    return raw;
+}
+} // namespace strat

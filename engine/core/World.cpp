@@ -1,0 +1,767 @@
+#include "engine/core/World.h"
+
+#include "engine/core/Content.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/App.h"
+#include "engine/platform/Prefs.h"
+
+#include <algorithm>
+
+namespace strat {
+
+const char* PhaseName(Phase p) {
+    static const char* names[] = {"load", "physics", "input", "start", "tick", "late", "render", "end"};
+    return names[int(p)];
+}
+
+World::World(WorldConfig config) : config_(std::move(config)), random_(config_.seed) {
+    input_ = std::make_unique<Input>();
+    content_ = std::make_unique<Content>(*this, config_.contentDir);
+    prefs_ = std::make_unique<PreferenceStore>(config_.saveDir.empty() ? std::filesystem::path()
+                                                                       : config_.saveDir / "prefs.json");
+    if (!config_.saveDir.empty()) prefs_->Load();
+    app_ = std::make_unique<AppServices>();
+    activeSceneName_ = "";
+}
+
+World::~World() {
+    shuttingDown_ = true;
+    // Roots first; DestroyNow takes the children with them.
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (SceneObject* o = objects_[i]; o && !o->parent_) DestroyNow(*o);
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (SceneObject* o = objects_[i]) DestroyNow(*o);
+    for (Routine::Handle h : routines_) h.destroy();
+    routines_.clear();
+    systemOrder_.clear();
+    systems_.clear();
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject* World::NewObject(std::string name, int scene) {
+    auto* o = new SceneObject(*this, std::move(name), scene);
+    if (!freeObjectSlots_.empty()) {
+        o->worldIndex_ = freeObjectSlots_.back();
+        freeObjectSlots_.pop_back();
+        objects_[o->worldIndex_] = o;
+    } else {
+        o->worldIndex_ = objects_.size();
+        objects_.push_back(o);
+    }
+    return o;
+}
+
+SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
+    SceneObject* o = NewObject(std::move(name), parent ? parent->scene_ : activeScene_);
+    if (parent) {
+        o->parent_ = parent;
+        parent->children_.push_back(o);
+        o->RefreshActive(parent->activeInHierarchy_);
+    }
+    return o;
+}
+
+SceneObject* World::CreateTemplate(std::string name) { return NewObject(std::move(name), kTemplateScene); }
+
+size_t World::objectCount() const {
+    size_t n = 0;
+    for (SceneObject* o : objects_) n += o && !o->isTemplate();
+    return n;
+}
+
+void World::Destroy(Object* target, float delay) {
+    if (!target) return;
+    if (delay > 0) {
+        delayedDestroy_.push_back({RefBase(target), time_.time + delay});
+        return;
+    }
+    if (auto* o = dynamic_cast<SceneObject*>(target)) {
+        if (o->destroyQueued_) return;
+        struct Mark {
+            static void Run(SceneObject& s) {
+                s.destroyQueued_ = true;
+                for (SceneObject* c : s.children_) Run(*c);
+            }
+        };
+        Mark::Run(*o);
+    } else if (auto* c = dynamic_cast<Component*>(target)) {
+        if (c->destroyQueued_) return;
+        c->destroyQueued_ = true;
+    }
+    destroyQueue_.push_back(RefBase(target));
+}
+
+void World::KeepAcrossLoads(SceneObject* object) {
+    if (!object || object->isTemplate()) return;
+    if (object->parent_) object->SetParent(nullptr);
+    struct Walk {
+        static void Set(SceneObject& o) {
+            o.scene_ = kKeptScene;
+            for (SceneObject* c : o.children_) Set(*c);
+        }
+    };
+    Walk::Set(*object);
+}
+
+SceneObject* World::FindObject(std::string_view name) const {
+    if (name.find('/') != std::string_view::npos) return FindByPath(name);
+    for (SceneObject* o : objects_)
+        if (o && !o->isTemplate() && !o->destroyQueued_ && o->activeInHierarchy_ && o->name_ == name)
+            return o;
+    return nullptr;
+}
+
+SceneObject* World::FindWithTag(std::string_view tag) const {
+    for (SceneObject* o : objects_)
+        if (o && !o->isTemplate() && !o->destroyQueued_ && o->activeInHierarchy_ && o->tag_ == tag) return o;
+    return nullptr;
+}
+
+void World::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
+    for (SceneObject* o : objects_)
+        if (o && !o->isTemplate() && !o->destroyQueued_ && o->activeInHierarchy_ && o->tag_ == tag)
+            out.push_back(o);
+}
+
+SceneObject* World::FindByPath(std::string_view path) const {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    const size_t slash = path.find('/');
+    const std::string_view rootName = path.substr(0, slash);
+    const std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    for (SceneObject* o : objects_)
+        if (o && !o->parent_ && !o->isTemplate() && !o->destroyQueued_ && o->name_ == rootName)
+            if (SceneObject* f = o->Find(rest)) return f;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- templates and copies
+
+SceneObject* World::Template(std::string_view name) { return content_->Template(name); }
+
+void World::CopyFields(Component& from, Component& to) {
+    struct Collect : Reflector {
+        std::vector<std::pair<void*, const FieldOps*>> fields;
+        void Field(const char*, void* p, const FieldOps& ops) override { fields.push_back({p, &ops}); }
+    };
+    Collect a, b;
+    from.Reflect(a);
+    to.Reflect(b);
+    for (size_t i = 0; i < a.fields.size() && i < b.fields.size(); ++i)
+        if (a.fields[i].second == b.fields[i].second)
+            a.fields[i].second->copy(b.fields[i].first, a.fields[i].first);
+}
+
+SceneObject* World::CopyTree(const SceneObject& src, SceneObject* parent, int scene,
+                             std::unordered_map<const Object*, Object*>& map) {
+    SceneObject* o = NewObject(src.name_, scene);
+    o->tag_ = src.tag_;
+    o->layer_ = src.layer_;
+    o->static_ = src.static_;
+    o->activeSelf_ = src.activeSelf_;
+    o->localPosition_ = src.localPosition_;
+    o->localRotation_ = src.localRotation_;
+    o->localScale_ = src.localScale_;
+    if (parent) {
+        o->parent_ = parent;
+        parent->children_.push_back(o);
+    }
+    map[&src] = o;
+    for (const auto& sc : src.components_) {
+        if (sc->destroyQueued_ || !sc->type_ || !sc->type_->create) continue;
+        auto c = sc->type_->create();
+        CopyFields(*sc, *c);
+        c->enabled_ = sc->enabled_;
+        map[sc.get()] = c.get();
+        o->AttachComponent(std::move(c), *sc->type_);
+    }
+    for (SceneObject* child : src.children_)
+        if (!child->destroyQueued_) CopyTree(*child, o, scene, map);
+    return o;
+}
+
+namespace {
+struct Remap : RefVisitor {
+    const std::unordered_map<const Object*, Object*>* map;
+    void Visit(RefBase& ref) override {
+        if (Object* t = ref.object()) {
+            auto it = map->find(t);
+            if (it != map->end()) ref.Set(it->second);
+        }
+    }
+};
+void RemapTree(SceneObject& o, const std::unordered_map<const Object*, Object*>& map) {
+    Remap r;
+    r.map = &map;
+    for (const auto& c : o.components()) VisitFieldRefs(r, [&](Reflector& rf) { c->Reflect(rf); });
+    for (SceneObject* child : o.children()) RemapTree(*child, map);
+}
+} // namespace
+
+SceneObject* World::Instantiate(const SceneObject& original, SceneObject* parent) {
+    return InstantiateAt(original, parent, nullptr, nullptr);
+}
+
+SceneObject* World::Instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation,
+                                SceneObject* parent) {
+    return InstantiateAt(original, parent, &position, &rotation);
+}
+
+SceneObject* World::InstantiateAt(const SceneObject& original, SceneObject* parent, const Vec3* position,
+                                  const Quat* rotation) {
+    std::unordered_map<const Object*, Object*> map;
+    ++building_; // no hooks until the copy is whole and placed
+    SceneObject* copy = CopyTree(original, nullptr, parent ? parent->scene_ : activeScene_, map);
+    RemapTree(*copy, map);
+    if (parent) copy->SetParent(parent, false);
+    if (position) copy->SetPosition(*position);
+    if (rotation) copy->SetRotation(*rotation);
+    copy->RefreshActive(parent ? parent->activeInHierarchy_ : true);
+    --building_;
+    ActivateTree(*copy);
+    return copy;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void World::OnComponentAttached(Component& c) {
+    if (building_ > 0 || !c.object_->activeInHierarchy_) return;
+    c.created_ = true;
+    c.OnCreate();
+    if (c.enabled_ && c.object_->activeInHierarchy_ && !c.destroyQueued_) GoLive(c);
+}
+
+void World::OnComponentEnabledChanged(Component& c) {
+    if (!c.created_ || !c.object_->activeInHierarchy_) return;
+    if (c.enabled_ && !c.live_)
+        GoLive(c);
+    else if (!c.enabled_ && c.live_)
+        GoDormant(c);
+}
+
+void World::ActivateTree(SceneObject& root) {
+    // Every component of the tree is created before any is enabled or started.
+    std::vector<SceneObject*> order;
+    struct Walk {
+        static void Run(SceneObject& o, std::vector<SceneObject*>& out) {
+            if (!o.activeInHierarchy_) return;
+            out.push_back(&o);
+            for (SceneObject* c : o.children_) Run(*c, out);
+        }
+    };
+    Walk::Run(root, order);
+    for (SceneObject* o : order)
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (!c.created_ && o->activeInHierarchy_) {
+                c.created_ = true;
+                c.OnCreate();
+            }
+        }
+    for (SceneObject* o : order)
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.created_ && c.enabled_ && !c.live_ && !c.destroyQueued_ && o->activeInHierarchy_) GoLive(c);
+        }
+}
+
+void World::OnActiveChanged(SceneObject& o) {
+    const bool wasActive = o.activeInHierarchy_;
+    o.RefreshActive(o.parent_ ? o.parent_->activeInHierarchy_ : true);
+    ApplyActive(o, wasActive);
+}
+
+void World::OnParentChanged(SceneObject& o) {
+    const bool wasActive = o.activeInHierarchy_;
+    o.RefreshActive(o.parent_ ? o.parent_->activeInHierarchy_ : true);
+    if (wasActive != o.activeInHierarchy_) ApplyActive(o, wasActive);
+}
+
+void World::ApplyActive(SceneObject& o, bool wasActive) {
+    if (building_ > 0 || o.isTemplate()) return;
+    if (o.activeInHierarchy_ && !wasActive) {
+        ActivateTree(o);
+    } else if (!o.activeInHierarchy_ && wasActive) {
+        struct Walk {
+            static void Run(World& w, SceneObject& s) {
+                for (size_t i = 0; i < s.components_.size(); ++i) {
+                    Component& c = *s.components_[i];
+                    if (c.live_) w.GoDormant(c);
+                    w.StopAllRoutines(c);
+                }
+                for (size_t i = 0; i < s.children_.size(); ++i) Run(w, *s.children_[i]);
+            }
+        };
+        Walk::Run(*this, o);
+    }
+}
+
+void World::GoLive(Component& c) {
+    c.live_ = true;
+    ListHooks(c);
+    c.OnEnabled();
+    if (!c.started_ && !c.startQueued_) {
+        c.startQueued_ = true;
+        startQueue_.push_back(&c);
+    }
+}
+
+void World::GoDormant(Component& c) {
+    c.live_ = false;
+    UnlistHooks(c);
+    c.OnDisabled();
+}
+
+void World::ListHooks(Component& c) {
+    const uint32_t hooks = c.type_ ? c.type_->hooks : 0;
+    for (int k = 0; k < 3; ++k)
+        if ((hooks & (1u << k)) && c.hookIndex_[k] < 0) {
+            c.hookIndex_[k] = static_cast<int32_t>(hookLists_[k].size());
+            hookLists_[k].push_back(&c);
+        }
+}
+
+void World::UnlistHooks(Component& c) {
+    for (int k = 0; k < 3; ++k)
+        if (c.hookIndex_[k] >= 0) {
+            hookLists_[k][c.hookIndex_[k]] = nullptr;
+            c.hookIndex_[k] = -1;
+            hookHoles_ = true;
+        }
+}
+
+void World::CompactHooks() {
+    if (!hookHoles_) return;
+    hookHoles_ = false;
+    for (int k = 0; k < 3; ++k) {
+        auto& list = hookLists_[k];
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r)
+            if (list[r]) {
+                list[r]->hookIndex_[k] = static_cast<int32_t>(w);
+                list[w++] = list[r];
+            }
+        list.resize(w);
+    }
+}
+
+void World::DestroyComponentNow(Component& c) {
+    c.destroyQueued_ = true;
+    if (c.live_) GoDormant(c);
+    StopAllRoutines(c);
+    for (Routine::Handle h : c.routines_) h.promise().owner = nullptr;
+    c.routines_.clear();
+    if (c.created_) c.OnDestroyed();
+    if (c.startQueued_) {
+        std::erase(startQueue_, &c);
+        std::replace(startSnapshot_.begin(), startSnapshot_.end(), &c, static_cast<Component*>(nullptr));
+    }
+    UnlistHooks(c);
+    auto& comps = c.object_->components_;
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == &c) {
+            comps.erase(comps.begin() + static_cast<long>(i));
+            break;
+        }
+}
+
+void World::DestroyNow(SceneObject& o) {
+    o.destroyQueued_ = true;
+    while (!o.children_.empty()) DestroyNow(*o.children_.back());
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        c.destroyQueued_ = true;
+        if (c.live_) GoDormant(c);
+        StopAllRoutines(c);
+    }
+    for (size_t i = 0; i < o.components_.size(); ++i)
+        if (o.components_[i]->created_) {
+            o.components_[i]->created_ = false; // hook done: DestroyComponentNow must not repeat it
+            o.components_[i]->OnDestroyed();
+        }
+    while (!o.components_.empty()) DestroyComponentNow(*o.components_.back());
+    if (o.parent_) std::erase(o.parent_->children_, &o);
+    o.parent_ = nullptr;
+    objects_[o.worldIndex_] = nullptr;
+    freeObjectSlots_.push_back(o.worldIndex_);
+    delete &o;
+}
+
+void World::FlushDestroyed() {
+    for (size_t i = 0; i < delayedDestroy_.size();) {
+        if (delayedDestroy_[i].at <= time_.time) {
+            Object* t = delayedDestroy_[i].target.object();
+            delayedDestroy_.erase(delayedDestroy_.begin() + static_cast<long>(i));
+            Destroy(t);
+        } else {
+            ++i;
+        }
+    }
+    // Destruction hooks may destroy more; a bounded number of rounds keeps a bad hook from hanging the frame.
+    for (int round = 0; round < 16 && !destroyQueue_.empty(); ++round) {
+        std::vector<RefBase> queue;
+        queue.swap(destroyQueue_);
+        for (const RefBase& r : queue) {
+            Object* t = r.object();
+            if (!t) continue;
+            if (auto* o = dynamic_cast<SceneObject*>(t))
+                DestroyNow(*o);
+            else if (auto* c = dynamic_cast<Component*>(t))
+                DestroyComponentNow(*c);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineId World::StartRoutine(Component& owner, Routine r) {
+    if (!r) return 0;
+    if (!owner.object_ || !owner.object_->activeInHierarchy_ || owner.destroyQueued_) {
+        log::Warning("routine not started: {} on \"{}\" is inactive", owner.typeName(),
+                     owner.object_ ? owner.object_->name_ : "");
+        return 0;
+    }
+    Routine::Handle h = r.Release();
+    auto& p = h.promise();
+    p.world = this;
+    p.owner = &owner;
+    p.id = nextRoutineId_++;
+    routines_.push_back(h);
+    owner.routines_.push_back(h);
+    const RoutineId id = p.id;
+    Resume(h);
+    return id;
+}
+
+bool World::StartChildRoutine(Routine::Handle parent, Routine::Handle h) {
+    auto& pp = parent.promise();
+    if (!h) return false;
+    if (!pp.owner) {
+        h.destroy();
+        return false;
+    }
+    auto& p = h.promise();
+    p.world = this;
+    p.owner = pp.owner;
+    p.id = nextRoutineId_++;
+    p.parent = pp.id;
+    routines_.push_back(h);
+    pp.owner->routines_.push_back(h);
+    pp.wait = WaitKind::Child;
+    pp.child = p.id;
+    Resume(h);
+    if (h.done()) {
+        pp.wait = WaitKind::Ready;
+        return false; // finished at once: the parent goes on without suspending
+    }
+    return true;
+}
+
+void World::BeginWait(Routine::promise_type& p, WaitKind kind, double seconds) {
+    p.wait = kind;
+    p.sinceFrame = kind == WaitKind::PhysicsTick ? physicsTicks_ : time_.frameCount;
+    if (kind == WaitKind::GameSeconds) p.until = time_.time + seconds;
+    if (kind == WaitKind::RealSeconds) p.until = time_.unscaledTime + seconds;
+}
+
+void World::Resume(Routine::Handle h) {
+    auto& p = h.promise();
+    if (p.cancelled || p.running || h.done()) return;
+    p.running = true;
+    p.wait = WaitKind::Ready;
+    h.resume();
+    p.running = false;
+    if (h.done() && p.parent && !p.cancelled) {
+        for (size_t i = 0; i < routines_.size(); ++i) {
+            Routine::Handle parent = routines_[i];
+            auto& pp = parent.promise();
+            if (pp.id == p.parent) {
+                if (pp.wait == WaitKind::Child && pp.child == p.id && !pp.cancelled && !pp.running)
+                    Resume(parent);
+                break;
+            }
+        }
+    }
+}
+
+void World::ResumeRoutines(WaitKind kind) {
+    const size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Routine::Handle h = routines_[i];
+        auto& p = h.promise();
+        if (p.cancelled || p.running || h.done()) continue;
+        bool ready = false;
+        switch (kind) {
+        case WaitKind::PhysicsTick:
+            ready = p.wait == WaitKind::PhysicsTick && physicsTicks_ > p.sinceFrame;
+            break;
+        case WaitKind::EndOfFrame:
+            ready = p.wait == WaitKind::EndOfFrame;
+            break;
+        default: // the frame pass resumes every frame-based wait
+            if (time_.frameCount <= p.sinceFrame) break;
+            switch (p.wait) {
+            case WaitKind::GameSeconds:
+                ready = time_.time >= p.until;
+                break;
+            case WaitKind::RealSeconds:
+                ready = time_.unscaledTime >= p.until;
+                break;
+            case WaitKind::NextFrame:
+                ready = true;
+                break;
+            case WaitKind::Until:
+                ready = !p.predicate || p.predicate();
+                break;
+            default:
+                break;
+            }
+        }
+        if (ready) Resume(h);
+    }
+}
+
+void World::StopRoutine(Component& owner, RoutineId id) {
+    if (id == 0) return;
+    // Cancels the routine and every routine it is waiting on.
+    for (Routine::Handle h : owner.routines_) {
+        auto& p = h.promise();
+        if (p.id == id && !p.cancelled) {
+            p.cancelled = true;
+            if (p.wait == WaitKind::Child) StopRoutine(owner, p.child);
+        }
+    }
+}
+
+void World::StopAllRoutines(Component& owner) {
+    for (Routine::Handle h : owner.routines_) h.promise().cancelled = true;
+}
+
+void World::CompactRoutines() {
+    size_t w = 0;
+    for (size_t r = 0; r < routines_.size(); ++r) {
+        Routine::Handle h = routines_[r];
+        auto& p = h.promise();
+        if ((p.cancelled || h.done()) && !p.running) {
+            if (p.owner) std::erase(p.owner->routines_, h);
+            h.destroy();
+        } else {
+            routines_[w++] = h;
+        }
+    }
+    routines_.resize(w);
+}
+
+// ---------------------------------------------------------------- scenes
+
+bool World::LoadSceneAsync(std::string_view name) {
+    if (!content_->HasScene(name)) {
+        log::Error("scene \"{}\" is not in the content registry", name);
+        return false;
+    }
+    pendingScene_ = std::string(name);
+    return true;
+}
+
+void World::UnloadScenes(int keep) {
+    for (WorldSystem* s : systemOrder_) s->OnBeforeSceneUnload(activeScene_);
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (SceneObject* o = objects_[i]; o && !o->parent_ && o->scene_ >= 0 && o->scene_ != keep)
+            DestroyNow(*o);
+}
+
+void World::DiscardTree(SceneObject& root) {
+    // Never activated: no hooks run.
+    DestroyNow(root);
+}
+
+bool World::LoadSceneNow(std::string_view name) {
+    std::vector<LoadError> errors;
+    std::vector<SceneObject*> roots;
+    const int id = nextScene_++;
+    // Built aside first: a broken scene never replaces the open one.
+    ++building_;
+    const bool ok = content_->BuildScene(name, id, roots, errors);
+    --building_;
+    if (!ok) {
+        for (const LoadError& e : errors) log::Error("{}", e.Format());
+        return false;
+    }
+    UnloadScenes(id);
+    activeScene_ = id;
+    activeSceneName_ = std::string(name);
+    for (SceneObject* r : roots) ActivateTree(*r);
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnSceneLoaded(activeScene_);
+    sceneLoaded.Invoke(activeSceneName_);
+    return true;
+}
+
+void World::FinishSceneLoad() {
+    if (pendingScene_.empty()) return;
+    const std::string name = std::move(pendingScene_);
+    pendingScene_.clear();
+    LoadSceneNow(name);
+}
+
+// ---------------------------------------------------------------- systems
+
+void World::AddSystem(std::type_index key, std::unique_ptr<WorldSystem> s) {
+    s->world_ = this;
+    systemOrder_.push_back(s.get());
+    systems_[key] = std::move(s);
+    systemsDirty_ = true;
+}
+
+// ---------------------------------------------------------------- frame
+
+void World::TimePhase(Phase p, std::chrono::steady_clock::time_point& t0) {
+    const auto t1 = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    profile_.lastMs[int(p)] = ms;
+    profile_.averageMs[int(p)] += (ms - profile_.averageMs[int(p)]) * 0.05;
+    t0 = t1;
+}
+
+void World::RunPhysicsTicks() {
+    const float frameDelta = time_.deltaTime;
+    accumulator_ += frameDelta;
+    int steps = 0;
+    const double fixed = time_.fixedDeltaTime;
+    while (accumulator_ + 1e-9 >= fixed && steps < time_.maxPhysicsStepsPerFrame) {
+        accumulator_ -= fixed;
+        ++steps;
+        ++physicsTicks_;
+        time_.inPhysicsTick = true;
+        time_.deltaTime = time_.fixedDeltaTime;
+        time_.fixedTime += fixed;
+        auto& list = hookLists_[2];
+        const size_t n = list.size();
+        for (size_t i = 0; i < n; ++i)
+            if (Component* c = list[i]; c && c->started_) c->OnPhysicsTick();
+        ResumeRoutines(WaitKind::PhysicsTick);
+        for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnPhysicsStep(time_.fixedDeltaTime);
+        time_.inPhysicsTick = false;
+    }
+    if (steps == time_.maxPhysicsStepsPerFrame && accumulator_ >= fixed) accumulator_ = 0; // drop the backlog
+    time_.deltaTime = frameDelta;
+    profile_.physicsStepsLastFrame = steps;
+}
+
+void World::Step(float realSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto frameStart = Clock::now();
+    auto t0 = frameStart;
+    if (systemsDirty_) {
+        std::stable_sort(systemOrder_.begin(), systemOrder_.end(),
+                         [](WorldSystem* a, WorldSystem* b) { return a->order() < b->order(); });
+        systemsDirty_ = false;
+    }
+    if (realSeconds < 0) realSeconds = 0;
+    time_.unscaledDeltaTime = realSeconds;
+    time_.deltaTime = std::min(realSeconds, time_.maxDeltaTime) * time_.timeScale;
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += realSeconds;
+    ++time_.frameCount;
+
+    phase_ = Phase::Load;
+    FinishSceneLoad();
+    TimePhase(Phase::Load, t0);
+
+    phase_ = Phase::Physics;
+    RunPhysicsTicks();
+    TimePhase(Phase::Physics, t0);
+
+    phase_ = Phase::Input;
+    input_->BeginFrame();
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnInput();
+    TimePhase(Phase::Input, t0);
+
+    phase_ = Phase::Start;
+    startSnapshot_.clear();
+    startSnapshot_.swap(startQueue_);
+    for (size_t i = 0; i < startSnapshot_.size(); ++i) {
+        Component* c = startSnapshot_[i];
+        if (!c) continue;
+        c->startQueued_ = false;
+        if (c->live_ && !c->started_ && !c->destroyQueued_) {
+            c->started_ = true;
+            c->OnStart();
+        }
+    }
+    startSnapshot_.clear();
+    TimePhase(Phase::Start, t0);
+
+    phase_ = Phase::Tick;
+    {
+        auto& list = hookLists_[0];
+        const size_t n = list.size();
+        for (size_t i = 0; i < n; ++i)
+            if (Component* c = list[i]; c && c->started_) c->OnTick();
+    }
+    ResumeRoutines(WaitKind::Ready);
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnUpdate(time_.deltaTime);
+    TimePhase(Phase::Tick, t0);
+
+    phase_ = Phase::Late;
+    {
+        auto& list = hookLists_[1];
+        const size_t n = list.size();
+        for (size_t i = 0; i < n; ++i)
+            if (Component* c = list[i]; c && c->started_) c->OnLateTick();
+    }
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnLateUpdate(time_.deltaTime);
+    TimePhase(Phase::Late, t0);
+
+    phase_ = Phase::Render;
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnRender();
+    TimePhase(Phase::Render, t0);
+
+    phase_ = Phase::End;
+    ResumeRoutines(WaitKind::EndOfFrame);
+    FlushDestroyed();
+    CompactRoutines();
+    CompactHooks();
+    TimePhase(Phase::End, t0);
+    profile_.lastFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+}
+
+// ---------------------------------------------------------------- application
+
+void World::NotifyPause(bool paused) {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        SceneObject* o = objects_[i];
+        if (!o || o->isTemplate() || !o->activeInHierarchy_) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k)
+            if (o->components_[k]->live_) o->components_[k]->OnAppPause(paused);
+    }
+}
+
+void World::NotifyQuit() {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        SceneObject* o = objects_[i];
+        if (!o || o->isTemplate() || !o->activeInHierarchy_) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k)
+            if (o->components_[k]->live_) o->components_[k]->OnAppQuit();
+    }
+}
+
+} // namespace strat
+
+namespace strat {
+int World::LayerNamed(std::string_view name) const {
+    if (name == "Default") return 0;
+    for (int i = 0; i < 32; ++i)
+        if (layerNames_[i] == name) return i;
+    return -1;
+}
+std::string World::LayerName(int layer) const {
+    if (layer < 0 || layer >= 32) return {};
+    if (layer == 0) return "Default";
+    return layerNames_[layer];
+}
+void World::SetLayerName(int layer, std::string name) {
+    if (layer > 0 && layer < 32) layerNames_[layer] = std::move(name);
+}
+} // namespace strat

@@ -1,0 +1,113 @@
+#pragma once
+// The input-axis registry and key state. A read of an axis returns the device's own value of
+// that name plus the value last set by on-screen controls. The window feeds devices and keys.
+#include "engine/core/Math.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace strat {
+
+// Keys the game and its debug tools use; the window maps device keys onto these.
+enum class Key : int {
+    None,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Left,
+    Right,
+    Up,
+    Down,
+    Space,
+    Enter,
+    Escape,
+    Tab,
+    Backspace,
+    LeftShift,
+    LeftCtrl,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    Count
+};
+
+struct Pointer {
+    int id = 0;       // 0 for the mouse, touch ids otherwise
+    Vec2 position{0}; // pixels, origin bottom-left
+    bool down = false;
+};
+
+class Input {
+public:
+    // Device value of an axis in [-1, 1] (keys, game pad); set by the window each frame.
+    void SetDeviceAxis(std::string_view name, float value);
+    // Value set by an on-screen control; stays until set again.
+    void SetVirtualAxis(std::string_view name, float value);
+    float GetAxis(std::string_view name) const;
+    float VirtualAxis(std::string_view name) const;
+
+    // Key state. Down/Up are true for the one frame in which the change was seen.
+    void SetKey(Key k, bool held);
+    bool KeyHeld(Key k) const { return held_[int(k)]; }
+    bool KeyDown(Key k) const { return held_[int(k)] && !heldBefore_[int(k)]; }
+    bool KeyUp(Key k) const { return !held_[int(k)] && heldBefore_[int(k)]; }
+
+    // Called by the world at the start of its input phase.
+    void BeginFrame();
+
+private:
+    struct Axis {
+        float device = 0;
+        float virt = 0;
+    };
+    std::map<std::string, Axis, std::less<>> axes_;
+    bool held_[int(Key::Count)] = {};
+    bool heldBefore_[int(Key::Count)] = {};
+    bool pending_[int(Key::Count)] = {};
+};
+
+} // namespace strat
