@@ -38,6 +38,7 @@ public:
     // Enabled and its object active in the hierarchy.
     bool activeAndEnabled() const;
     bool started() const { return started_; }
+    bool destroyQueued() const { return destroyQueued_; }
 
     // Lookups on the owning object and its hierarchy (defined in SceneObject.h).
     template <class T>

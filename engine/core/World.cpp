@@ -22,11 +22,13 @@ World::World(WorldConfig config) : config_(std::move(config)), random_(config_.s
                                                                        : config_.saveDir / "prefs.json");
     if (!config_.saveDir.empty()) prefs_->Load();
     app_ = std::make_unique<AppServices>();
-    activeSceneName_ = "";
+    previous_ = current_;
+    current_ = this;
 }
 
 World::~World() {
     shuttingDown_ = true;
+    if (current_ == this) current_ = previous_;
     // Roots first; DestroyNow takes the children with them.
     for (size_t i = 0; i < objects_.size(); ++i)
         if (SceneObject* o = objects_[i]; o && !o->parent_) DestroyNow(*o);

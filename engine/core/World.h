@@ -91,6 +91,9 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    // The live world (the game runs one); singletons find their object through it.
+    static World* Current() { return current_; }
+
     // ---- objects ----
     SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
     // Queues the object (with its children) or component for destruction at the end of the
@@ -275,6 +278,8 @@ private:
     std::string activeSceneName_;
     std::string pendingScene_;
     bool shuttingDown_ = false;
+    static inline World* current_ = nullptr;
+    World* previous_ = nullptr;
     std::array<std::string, 32> layerNames_{};
     int building_ = 0; // > 0 while a tree is assembled: lifecycle hooks wait for ActivateTree
     int64_t physicsTicks_ = 0;

@@ -1,0 +1,38 @@
+#pragma once
+// Named parameterless methods of component classes, so content files can wire a button (or any
+// designer-set callback) to "Type.Method" on an object. Register with
+// STRAT_REGISTER_ACTION(Type, Method) in the class's source file.
+#include "engine/core/Reflect.h"
+
+#include <string>
+#include <string_view>
+
+namespace strat {
+
+class Component;
+class SceneObject;
+
+namespace actions {
+using Fn = void (*)(Component&);
+void Register(std::string_view type, std::string_view method, Fn fn);
+Fn Find(std::string_view type, std::string_view method);
+} // namespace actions
+
+// One designer-set call: the method "Type.Method" on the component of that type on Target.
+struct ActionCall {
+    Ref<SceneObject> Target;
+    std::string Method; // "Type.Method"
+    void Reflect(Reflector& r) { r("Target", Target)("Method", Method); }
+    // Calls it; false (with an error line) when the target or method is missing.
+    bool Invoke() const;
+};
+
+#define STRAT_REGISTER_ACTION(T, M)                                                                          \
+    namespace {                                                                                              \
+    const bool STRAT_CONCAT(strat_action_, __LINE__) = [] {                                                  \
+        ::strat::actions::Register(#T, #M, [](::strat::Component& c) { static_cast<T&>(c).M(); });           \
+        return true;                                                                                         \
+    }();                                                                                                     \
+    }
+
+} // namespace strat
