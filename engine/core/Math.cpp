@@ -225,7 +225,7 @@ Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance) {
 float Angle(Vec3 a, Vec3 b) {
     double n = std::sqrt(double(glm::dot(a, a)) * double(glm::dot(b, b)));
     if (n < 1e-15) return 0;
-    double c = double(glm::dot(a, b)) / n;
+    double c = std::clamp(double(glm::dot(a, b)) / n, -1.0, 1.0);
     return static_cast<float>(std::acos(c) * (180.0 / 3.14159265358979323846));
 }
 

@@ -17,7 +17,7 @@ using Vec4 = glm::vec4;
 using Quat = glm::quat; // constructor order is (w, x, y, z)
 using Mat4 = glm::mat4;
 
-// Linear RGBA, each channel nominally in 0..1.
+// RGBA, each channel nominally in 0..1.
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
 

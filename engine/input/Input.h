@@ -2,6 +2,7 @@
 // The input-axis registry and key state. A read of an axis returns the device's own value of
 // that name plus the value last set by on-screen controls. The window feeds devices and keys.
 #include "engine/core/Math.h"
+#include "engine/core/Reflect.h"
 
 #include <map>
 #include <string>
@@ -74,6 +75,12 @@ enum class Key : int {
     F12,
     Count
 };
+
+STRAT_ENUM_NAMES(Key, "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
+                 "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "Num0", "Num1", "Num2", "Num3", "Num4",
+                 "Num5", "Num6", "Num7", "Num8", "Num9", "Left", "Right", "Up", "Down", "Space", "Enter",
+                 "Escape", "Tab", "Backspace", "LeftShift", "LeftCtrl", "F1", "F2", "F3", "F4", "F5", "F6",
+                 "F7", "F8", "F9", "F10", "F11", "F12")
 
 struct Pointer {
     int id = 0;       // 0 for the mouse, touch ids otherwise

@@ -114,11 +114,12 @@ void PreferenceStore::Report(const std::string& line) const {
 bool PreferenceStore::Load() {
     values_.clear();
     saveBlocked_ = false;
+    if (file_.empty()) return true; // memory only
 
     // Temporary files of a save that was killed before its rename.
     const std::string tmpPrefix = file_.filename().string() + ".tmp-";
     std::error_code ec;
-    fs::path dir = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
+    const fs::path dir = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.size() == tmpPrefix.size() + 6 && name.compare(0, tmpPrefix.size(), tmpPrefix) == 0) {
@@ -170,6 +171,7 @@ bool PreferenceStore::Load() {
 }
 
 bool PreferenceStore::Save() {
+    if (file_.empty()) return true; // memory only
     if (saveBlocked_) {
         Report(fmt::format("preferences: not saving {}: its unreadable contents could not be moved aside",
                            file_.string()));

@@ -14,7 +14,8 @@ class PreferenceStore {
 public:
     using LogSink = std::function<void(const std::string&)>;
 
-    // Nothing is read until Load().
+    // Nothing is read until Load(). An empty path gives a memory-only store: Load() empties it
+    // and Save() succeeds without touching the disk.
     explicit PreferenceStore(std::filesystem::path file);
 
     const std::filesystem::path& path() const { return file_; }

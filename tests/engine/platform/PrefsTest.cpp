@@ -142,6 +142,23 @@ TEST_F(PrefsTest, KeysAreTypedAndEditable) {
     EXPECT_FALSE(s.HasKey("kept"));
 }
 
+TEST_F(PrefsTest, EmptyPathIsMemoryOnly) {
+    // Run in the temporary directory: nothing may appear in (or vanish from) the working directory.
+    fs::path oldCwd = fs::current_path();
+    fs::current_path(dir_);
+    WriteFile(".tmp-Ab12Cd", "someone else's");
+    PreferenceStore s = Store(fs::path());
+    EXPECT_TRUE(s.Load());
+    s.SetInt("a", 1);
+    EXPECT_TRUE(s.Save());
+    EXPECT_EQ(1, s.GetInt("a"));
+    EXPECT_TRUE(s.Load());
+    EXPECT_FALSE(s.HasKey("a"));
+    EXPECT_EQ((std::vector<std::string>{".tmp-Ab12Cd"}), FilesIn(dir_));
+    EXPECT_TRUE(errors_.empty());
+    fs::current_path(oldCwd);
+}
+
 TEST_F(PrefsTest, UnreadableFileIsKeptAsideByteForByte) {
     const std::string bad[] = {
         "not json at all",
@@ -264,14 +281,24 @@ TEST_F(PrefsTest, KilledSaveLeavesOldOrNewFileWhole) {
     Random rng(2024);
     int seenA = 0, seenB = 0;
     for (int iteration = 0; iteration < 100; ++iteration) {
+        int ready[2];
+        ASSERT_EQ(0, pipe(ready));
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            for (;;) {
-                if (!b.Save() || !a.Save()) _exit(3);
+            close(ready[0]);
+            for (bool first = true;; first = false) {
+                if (!b.Save()) _exit(3);
+                if (first && write(ready[1], "x", 1) != 1) _exit(4);
+                if (!a.Save()) _exit(3);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(rng.Range(500, 6000)));
+        close(ready[1]);
+        // Kill only once a save has completed, so every kill lands among running saves.
+        char byte = 0;
+        ASSERT_EQ(1, read(ready[0], &byte, 1)) << "the saving child died before its first save";
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng.Range(0, 4000)));
         ASSERT_EQ(0, kill(pid, SIGKILL));
         int status = 0;
         ASSERT_EQ(pid, waitpid(pid, &status, 0));
@@ -288,7 +315,7 @@ TEST_F(PrefsTest, KilledSaveLeavesOldOrNewFileWhole) {
         ASSERT_TRUE(check.Load());
     }
     EXPECT_TRUE(errors_.empty());
-    // Both contents turned up, so the kills did land among running saves.
+    // Both contents turned up: kills landed on either side of a rename.
     EXPECT_GT(seenA, 0);
     EXPECT_GT(seenB, 0);
     EXPECT_EQ((std::vector<std::string>{"prefs.json"}), FilesIn(dir_)); // temporaries cleaned by Load

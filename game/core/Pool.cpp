@@ -1,0 +1,111 @@
+#include "game/core/Pool.h"
+
+#include "game/core/IPoolable.h"
+
+namespace strat::ToolBox {
+
+void Pool::Queue::push(Entry e) {
+    // Reclaim the consumed front before growing.
+    if (head_ > 0 && items_.size() == items_.capacity()) {
+        items_.erase(items_.begin(), items_.begin() + static_cast<long>(head_));
+        head_ = 0;
+    }
+    items_.push_back(e);
+}
+
+Pool::Queue::Entry Pool::Queue::pop() {
+    Entry e = items_[head_++];
+    if (head_ == items_.size()) {
+        items_.clear();
+        head_ = 0;
+    }
+    return e;
+}
+
+namespace {
+bool Exists(SceneObject* o) { return o && !o->destroyQueued(); }
+} // namespace
+
+SceneObject* Pool::Populate(const SceneObject& prefab, const Vec3& position, const Quat& rotation,
+                            SceneObject* parent) {
+    SceneObject* copy = world_->Instantiate(prefab, position, rotation, parent);
+    copy->SetLocalScale(prefab.localScale());
+    copy->SetName(copy->name() + "_" + std::to_string(index));
+    if (parent)
+        copy->SetLocalPosition(position);
+    else
+        copy->SetPosition(position);
+    return copy;
+}
+
+SceneObject* Pool::Spawn(const SceneObject* prefab, const Vec3& position, const Quat& rotation,
+                         SceneObject* parent) {
+    if (!prefab) return nullptr;
+    ++index;
+    const uint64_t k = prefab->instanceId();
+    Queue& queue = cachedObjects[k];
+    if (!queue.empty()) {
+        const Queue::Entry e = queue.pop();
+        idle_.erase(e.id);
+        if (SceneObject* copy = e.object.get(); Exists(copy)) {
+            copy->SetParent(parent, true);
+            copy->SetRotation(rotation);
+            copy->SetActive(true);
+            if (parent)
+                copy->SetLocalPosition(position);
+            else
+                copy->SetPosition(position);
+            if (auto* p = copy->GetComponent<IPoolable>()) p->OnSpawn();
+            copy->SetLocalScale(prefab->localScale());
+            return copy;
+        }
+        // The copy went with its scene: make a new one.
+    }
+    SceneObject* copy = Populate(*prefab, position, rotation, parent);
+    if (auto* p = copy->GetComponent<IPoolable>()) p->OnSpawn();
+    cachedIds[copy->instanceId()] = k;
+    copy->SetLocalScale(prefab->localScale());
+    return copy;
+}
+
+void Pool::Despawn(SceneObject* obj) {
+    if (!Exists(obj)) return;
+    --index;
+    obj->SetActive(false);
+    const uint64_t id = obj->instanceId();
+    auto it = cachedIds.find(id);
+    if (it == cachedIds.end()) return; // not ours: only deactivated
+    bool& waiting = idle_[id];
+    if (waiting) return; // already idle
+    waiting = true;
+    cachedObjects[it->second].push({Ref<SceneObject>(obj), id});
+    if (SceneObject* holder = parentPool.get(); Exists(holder)) obj->SetParent(holder, true);
+    if (auto* p = obj->GetComponent<IPoolable>()) p->OnDespawn();
+}
+
+Pool& Pool::PopulateWith(const SceneObject* prefab, int amount) {
+    if (!prefab) return *this;
+    const uint64_t k = prefab->instanceId();
+    Queue& queue = cachedObjects[k];
+    SceneObject* holder = parentPool.get();
+    if (!Exists(holder)) holder = nullptr;
+    for (int n = amount; n >= 1; --n) {
+        index = n;
+        SceneObject* copy = Populate(*prefab, prefab->position(), prefab->rotation(), holder);
+        copy->SetActive(false);
+        const uint64_t id = copy->instanceId();
+        cachedIds[id] = k;
+        idle_[id] = true;
+        queue.push({Ref<SceneObject>(copy), id});
+    }
+    return *this;
+}
+
+void Pool::Dispose() {
+    parentPool = nullptr;
+    cachedObjects.clear();
+    cachedIds.clear();
+    idle_.clear();
+}
+
+} // namespace strat::ToolBox

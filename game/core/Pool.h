@@ -1,0 +1,60 @@
+#pragma once
+// Idle copies of templates, kept per template and handed out again instead of making new ones.
+// A copy is either out (active, owned by the caller) or idle (inactive, in its template's queue,
+// parked under the pool's holder object while that still exists).
+#include "engine/core/World.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace strat::ToolBox {
+
+class Pool {
+public:
+    // First in, first out; a vector with a moving head, so a steady spawn and return cycle
+    // allocates nothing.
+    class Queue {
+    public:
+        struct Entry {
+            Ref<SceneObject> object;
+            uint64_t id = 0; // the copy's instance id, readable after the copy is gone
+        };
+        bool empty() const { return head_ == items_.size(); }
+        size_t size() const { return items_.size() - head_; }
+        void push(Entry e);
+        Entry pop();
+
+    private:
+        std::vector<Entry> items_;
+        size_t head_ = 0;
+    };
+
+    explicit Pool(World& world) : world_(&world) {}
+
+    Ref<SceneObject> parentPool;                                // holder of idle copies; may be empty
+    std::unordered_map<uint64_t, Queue> cachedObjects;          // template id -> its idle copies
+    std::unordered_map<uint64_t, uint64_t> cachedIds;           // copy id -> template id, every copy made
+    int index = 0;                                              // naming counter for new copies
+
+    // A copy of the template at the pose, under `parent` (position local to it) or at the root
+    // (position in world space); null for a null template. Reuses an idle copy when there is one.
+    SceneObject* Spawn(const SceneObject* prefab, const Vec3& position, const Quat& rotation,
+                       SceneObject* parent = nullptr);
+    // Deactivates the object; a copy made by this pool also goes back to its template's queue.
+    void Despawn(SceneObject* obj);
+    // Makes `amount` idle copies in advance.
+    Pool& PopulateWith(const SceneObject* prefab, int amount);
+    void SetParent(SceneObject* t) { parentPool = t; }
+    void Dispose();
+
+private:
+    SceneObject* Populate(const SceneObject& prefab, const Vec3& position, const Quat& rotation,
+                          SceneObject* parent);
+    World* world_;
+    // Copy id -> waiting in its queue. Returning an idle copy a second time must not queue it
+    // twice, or it would be handed to two callers.
+    std::unordered_map<uint64_t, bool> idle_;
+};
+
+} // namespace strat::ToolBox

@@ -1,0 +1,180 @@
+#include "game/core/SoundsManager.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "game/core/Extensions.h"
+
+#include <cctype>
+
+namespace strat {
+
+STRAT_REGISTER_COMPONENT(SoundsManager)
+
+void SoundsManager::Reflect(Reflector& r) {
+    r("Mixers", Mixers)("Groups", Groups)("soundEmitterTemplate", soundEmitterTemplate);
+    r("MusicAudioSource", MusicAudioSource)("SoundVol", SoundVol);
+}
+
+SoundsManager* SoundsManager::Instance() {
+    if (SoundsManager* m = _instance.get(); m && !m->destroyQueued() && !m->object().destroyQueued()) return m;
+    World* w = World::Current();
+    _instance = w ? w->FindComponent<SoundsManager>() : nullptr;
+    return _instance.get();
+}
+
+SceneObject* SoundsManager::SoundEmitterTemplate() {
+    SoundsManager* m = Instance();
+    return m ? m->soundEmitterTemplate.get() : nullptr;
+}
+
+namespace {
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (std::tolower(x) != std::tolower(y)) return false;
+    }
+    return true;
+}
+} // namespace
+
+const SoundsManager::SoundClip* SoundsManager::RandomClipFromBank(std::string_view bak) {
+    SoundsManager* m = Instance();
+    if (!m) return nullptr;
+    // "group:bank", anything after a second colon ignored.
+    const size_t first = bak.find(':');
+    if (first == std::string_view::npos) return nullptr;
+    const std::string_view group = bak.substr(0, first);
+    std::string_view bank = bak.substr(first + 1);
+    bank = bank.substr(0, bank.find(':'));
+    if (group.size() < 2 || bank.size() < 2) return nullptr;
+    for (const SoundBankGroup& g : m->Groups) {
+        if (!SameIgnoringCase(g.Name, group)) continue;
+        // Only the first group of that name is searched.
+        for (const SoundBank& b : g.Banks)
+            if (SameIgnoringCase(b.Name, bank)) return RandomClipFromList(b.Clips);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+const SoundsManager::SoundClip* SoundsManager::RandomClipFromList(const std::vector<SoundClip>& Arr) {
+    if (Arr.empty()) return nullptr;
+    return &Arr[static_cast<size_t>(Extensions::Rng().Range(0, static_cast<int>(Arr.size())))];
+}
+
+SceneObject* SoundsManager::MainCamera(World& world) { return world.FindWithTag("MainCamera"); }
+
+SoundsManager::EmitterPtr SoundsManager::CreateSoundOnPos(std::string_view Name, float Lifespan,
+                                                          bool KillOnSoundEnd, const Vec3& Pos) {
+    return CreateSpatialSoundOnPos(RandomClipFromBank(Name), Lifespan, KillOnSoundEnd, Pos);
+}
+
+SoundsManager::EmitterPtr SoundsManager::CreateSoundOnObject(std::string_view Name, float Lifespan,
+                                                             bool KillOnSoundEnd, SceneObject* Obj) {
+    return CreateSpatialSoundOnObject(RandomClipFromBank(Name), Lifespan, KillOnSoundEnd, Obj);
+}
+
+SoundsManager::EmitterPtr SoundsManager::CreateSoundOnCamera(std::string_view Name, float Lifespan, bool KillOnEnd) {
+    const SoundClip* clip = RandomClipFromBank(Name);
+    if (!clip) return nullptr;
+    return CreateSoundOnCamera(clip, Lifespan, KillOnEnd);
+}
+
+SoundsManager::EmitterPtr SoundsManager::CreateSoundOnCamera(const SoundClip* AC, float Lifespan, bool KillOnEnd) {
+    if (!AC) return nullptr;
+    if (!LastCamera) {
+        World* w = World::Current();
+        LastCamera = w ? MainCamera(*w) : nullptr;
+    }
+    return CreateSpatialSoundOnObject(AC, Lifespan, KillOnEnd, LastCamera.get());
+}
+
+SoundsManager::EmitterPtr SoundsManager::CreateSpatialSoundOnPos(const SoundClip* AC, float Lifespan,
+                                                                 bool KillOnSoundEnd, const Vec3& Pos) {
+    return CreateEmitter(AC, Lifespan, KillOnSoundEnd, Pos, nullptr);
+}
+
+SoundsManager::EmitterPtr SoundsManager::CreateSpatialSoundOnObject(const SoundClip* AC, float Lifespan,
+                                                                    bool KillOnSoundEnd, SceneObject* Obj) {
+    if (!Obj || Obj->destroyQueued()) return nullptr;
+    return CreateEmitter(AC, Lifespan, KillOnSoundEnd, Obj->position(), Obj);
+}
+
+SoundsManager::EmitterPtr SoundsManager::CreateEmitter(const SoundClip* AC, float Lifespan, bool KillOnSoundEnd,
+                                                       const Vec3& pos, SceneObject* follow) {
+    SoundsManager* m = Instance();
+    if (!AC || !m) return nullptr;
+    SceneObject* tmpl = m->soundEmitterTemplate.get();
+    if (!tmpl) {
+        log::Error("{}: SoundsManager: soundEmitterTemplate is empty; nothing plays", m->object().Path());
+        return nullptr;
+    }
+    World& world = m->world();
+    auto e = std::make_shared<SoundEmitter>();
+    e->lifespan = Lifespan;
+    e->KillOnSoundEnd = KillOnSoundEnd;
+    e->AC = AC->Clip.empty() ? nullptr : world.System<AudioSystem>().Clip(AC->Clip);
+
+    SceneObject* go = world.Instantiate(*tmpl, pos, tmpl->localRotation(), follow);
+    auto* source = go->GetComponent<AudioSource>();
+    if (!source) {
+        log::Error("SoundsManager: the emitter template \"{}\" has no AudioSource; nothing plays", tmpl->name());
+        world.Destroy(go);
+        return nullptr;
+    }
+    source->SetClip(e->AC);
+    source->Volume = AC->ClipVolume * m->SoundVol;
+    source->Pitch = AC->BasePitch + Extensions::Rng().Range(0.0f, AC->PitchRandom);
+    if (!m->Mixers.empty()) source->Mixer = m->Mixers[0];
+    if (source->activeAndEnabled()) source->Play();
+    e->AS = source;
+    e->GO = go;
+    Sounds.push_back(e);
+    return e;
+}
+
+void SoundsManager::OnStart() { Sounds.clear(); }
+
+void SoundsManager::OnTick() {
+    World& w = world();
+    const float dt = w.time().deltaTime;
+    if (AudioSource* music = MusicAudioSource.get())
+        if (SceneObject* cam = MainCamera(w)) music->object().SetPosition(cam->position());
+
+    size_t keep = 0;
+    for (size_t i = 0; i < Sounds.size(); ++i) {
+        SoundEmitter& e = *Sounds[i];
+        bool finished = false;
+        // A destroyed object stays until the end of the frame, so it still counts as existing here.
+        SceneObject* go = e.GO.get();
+        if (!go) {
+            finished = true;
+        } else {
+            if (e.lifespan > 0) {
+                e.lifespan -= dt;
+                if (e.lifespan <= 0) {
+                    w.Destroy(go);
+                    finished = true;
+                }
+            }
+            if (e.KillOnSoundEnd) {
+                // Playback time is in clip seconds whatever the pitch, so it is held against the
+                // clip's own length: a slowed clip plays to its end.
+                AudioSource* source = e.AS.get();
+                if (!source || !source->isPlaying() || (e.AC && source->time() >= e.AC->length())) {
+                    w.Destroy(go);
+                    finished = true;
+                }
+            }
+        }
+        if (!finished) {
+            if (keep != i) Sounds[keep] = std::move(Sounds[i]);
+            ++keep;
+        }
+    }
+    Sounds.resize(keep);
+}
+
+} // namespace strat

@@ -1,0 +1,22 @@
+#include "game/meta/DebugLevelWin.h"
+
+#include "engine/core/Action.h"
+#include "game/meta/ScenesLoader.h"
+
+namespace strat {
+
+STRAT_REGISTER_COMPONENT(DebugLevelWin)
+STRAT_REGISTER_ACTION(DebugLevelWin, Win)
+
+void DebugLevelWin::OnTick() {
+    if (world().input().KeyDown(WinKey)) Win();
+}
+
+void DebugLevelWin::Win() {
+    ScenesLoader* loader = ScenesLoader::Instance();
+    if (!loader || world().sceneLoadPending()) return;
+    loader->RegisterFinishScene();
+    loader->NextScene();
+}
+
+} // namespace strat

@@ -1,0 +1,97 @@
+#include "game/meta/GameManager.h"
+
+#include "engine/core/Action.h"
+#include "engine/platform/App.h"
+#include "engine/platform/Prefs.h"
+#include "game/core/PoolManager.h"
+
+namespace strat {
+
+STRAT_REGISTER_COMPONENT(GameManager)
+STRAT_REGISTER_ACTION(GameManager, ResetPlayerData)
+STRAT_REGISTER_ACTION(GameManager, ResetInterstitialCooldown)
+
+GameManager::GameManager() = default;
+GameManager::~GameManager() = default;
+
+void GameManager::Reflect(Reflector& r) {
+    r("testInterText", testInterText)("initData", initData)("PlayerPickablesDatabase",
+                                                            PlayerPickablesDatabase);
+}
+
+void GameManager::OnCreate() {
+    instance = _Awake(instance);
+    if (instance != this) return;
+    world().KeepAcrossLoads(object().root());
+    world().app().SetTargetFrameRate(60);
+    PlayerData::BindStore(&world().prefs());
+    PlayerData::LoadData(&initData);
+    if (!PoolManager) PoolManager = std::make_unique<ToolBox::PoolManager>(world());
+}
+
+void GameManager::OnDestroyed() {
+    if (instance != this) return;
+    instance = nullptr;
+    PoolManager.reset();
+    PlayerData::BindStore(nullptr);
+    PlayerData::Unload();
+}
+
+void GameManager::OnAppPause(bool) {
+    if (instance == this) PlayerData::CurrentData()->SaveData();
+}
+
+void GameManager::OnAppQuit() {
+    if (instance == this) PlayerData::CurrentData()->SaveData();
+}
+
+void GameManager::ResetPlayerData() {
+    PlayerData::CurrentData()->Reset(&initData);
+    world().prefs().SetString("app_version", world().app().Version());
+    world().prefs().Save();
+}
+
+Routine GameManager::Timer(float time, std::function<void()> action) {
+    co_await WaitSeconds{time};
+    action();
+}
+
+void GameManager::StartTimer(float time, std::function<void()> action) {
+    if (time > 0 && action) StartRoutine(Timer(time, std::move(action)));
+}
+
+void GameManager::ResetInterstitialCooldown() {
+    if (cooldown_) StopRoutine(cooldown_);
+    cooldown_ = 0;
+    canShowInterstitial = false;
+    cooldown_ = StartRoutine(Cooldown());
+}
+
+Routine GameManager::Cooldown() {
+    canShowInterstitial = false;
+    int t = 0;
+    for (;;) {
+        co_await WaitRealSeconds{1};
+        t += 1;
+        SetLabel("Inter: false : " + std::to_string(t));
+        if (t >= 60) {
+            SetLabel("Inter: true");
+            cooldown_ = 0;
+            canShowInterstitial = true;
+            co_return;
+        }
+    }
+}
+
+void GameManager::ShowReward(const std::string&, std::function<void()>, std::function<void()>,
+                             std::function<void()>) {
+    ResetInterstitialCooldown();
+}
+
+void GameManager::SetLabel(std::string text) { interText_ = std::move(text); }
+
+bool GameManager::SavesBetweenScenes(int index) const {
+    return index >= 0 && index < int(PlayerPickablesDatabase.size());
+}
+
+} // namespace strat

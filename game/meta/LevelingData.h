@@ -1,0 +1,45 @@
+#pragma once
+// The leveling record: experience, level, points and the three upgrade tracks. Stored with the
+// saved game under its own key; the balance comes from the starting data on every load.
+#include "engine/core/Event.h"
+#include "engine/core/Reflect.h"
+
+#include <memory>
+#include <vector>
+
+namespace strat {
+
+using LevelingEvent = Event<>;
+
+struct LevelingData {
+    LevelingEvent OnLevelUp;     // not stored
+    LevelingEvent OnPointGained; // not stored
+    LevelingEvent OnPointSpent;  // not stored
+    float BaseHP = 0;
+    float BaseDPS = 0;
+    float BaseSpeed = 0;
+    float HP_Per_Level = 0;
+    float DPS_Per_Level = 0;
+    float Speed_Per_Level = 0;
+    int HealthLevel = 0;
+    int DPSLevel = 0;
+    int SpeedLevel = 0;
+    int Level = 0;
+    int PointsSpent = 0;
+    int PointsFree = 0;
+    std::vector<int> XP_For_Level;
+    int XP = 0;
+
+    // Stored members, in stored order (the events are not stored).
+    void Reflect(Reflector& r) {
+        r("BaseHP", BaseHP)("BaseDPS", BaseDPS)("BaseSpeed", BaseSpeed);
+        r("HP_Per_Level", HP_Per_Level)("DPS_Per_Level", DPS_Per_Level)("Speed_Per_Level", Speed_Per_Level);
+        r("HealthLevel", HealthLevel)("DPSLevel", DPSLevel)("SpeedLevel", SpeedLevel)("Level", Level);
+        r("PointsSpent", PointsSpent)("PointsFree", PointsFree)("XP_For_Level", XP_For_Level)("XP", XP);
+    }
+
+    // The current record. Shared so that a listener holding a replaced record stays safe.
+    static inline std::shared_ptr<LevelingData> CurrentLevelingData = std::make_shared<LevelingData>();
+};
+
+} // namespace strat

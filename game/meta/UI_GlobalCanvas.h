@@ -1,0 +1,45 @@
+#pragma once
+// The canvas every scene can reach: the loading screen and the consent window, plus the two
+// components of the consent window.
+#include "engine/core/World.h"
+
+#include <string>
+
+namespace strat {
+
+class UI_GlobalCanvas : public Component {
+public:
+    Ref<SceneObject> LoadingScreen;    // shown while a scene loads
+    Ref<SceneObject> PrivacyAgreement; // the consent window
+
+    // The cached canvas, or the one live canvas of the loaded scenes.
+    static UI_GlobalCanvas* Instance();
+
+    void Reflect(Reflector& r) override {
+        r("LoadingScreen", LoadingScreen)("PrivacyAgreement", PrivacyAgreement);
+    }
+    void OnStart() override;
+
+private:
+    static inline Ref<UI_GlobalCanvas> _instance;
+};
+
+class PrivacyWindow : public Component {
+public:
+    void AgreeClick();
+};
+
+class PrivacyPolicy : public Component {
+public:
+    std::string privacy_policy_url;
+    std::string terms_of_use_url;
+    void Reflect(Reflector& r) override {
+        r("privacy_policy_url", privacy_policy_url)("terms_of_use_url", terms_of_use_url);
+    }
+    void OnPrivacyPolicy();
+    void OnTermsOfUse();
+    void OnAgreePrivacyPolicy();
+    void CloseWindow();
+};
+
+} // namespace strat
