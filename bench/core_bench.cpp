@@ -19,9 +19,9 @@ void BM_WorldStep(benchmark::State& state) {
     for (int i = 0; i < n; ++i) world.CreateObject("o")->AddComponent<Spinner>();
     world.Step(1.0f / 60); // starts
     for (auto _ : state) world.Step(1.0f / 60);
-    state.counters["ns_per_component_tick"] = benchmark::Counter(
-        double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_component_tick"] = state.counters["ns_per_component_tick"] * 1e9;
+    // Seconds per component tick, printed with an SI prefix ("56n" is 56 ns).
+    state.counters["per_component_tick"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WorldStep)->Arg(10000)->Unit(benchmark::kMicrosecond);
 } // namespace
