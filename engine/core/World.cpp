@@ -403,9 +403,9 @@ void World::FlushDestroyed() {
     }
     // Destruction hooks may destroy more; a bounded number of rounds keeps a bad hook from hanging the frame.
     for (int round = 0; round < 16 && !destroyQueue_.empty(); ++round) {
-        std::vector<RefBase> queue;
-        queue.swap(destroyQueue_);
-        for (const RefBase& r : queue) {
+        destroyFlushing_.clear();
+        destroyFlushing_.swap(destroyQueue_); // two buffers, reused: no allocation per frame
+        for (const RefBase& r : destroyFlushing_) {
             Object* t = r.object();
             if (!t) continue;
             if (auto* o = dynamic_cast<SceneObject*>(t))

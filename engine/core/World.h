@@ -261,6 +261,7 @@ private:
     bool hookHoles_ = false;
     std::vector<Component*> startQueue_;
     std::vector<RefBase> destroyQueue_;
+    std::vector<RefBase> destroyFlushing_;
     struct DelayedDestroy {
         RefBase target;
         double at;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Action.h"
 #include "engine/platform/App.h"
+#include "game/core/SoundsManager.h"
 #include "game/meta/PlayerData.h"
 #include "game/meta/ScenesLoader.h"
 
@@ -28,6 +29,7 @@ void UI_GlobalCanvas::OnStart() {
 }
 
 void PrivacyWindow::AgreeClick() {
+    SoundsManager::CreateSoundOnCamera("fx:buttonClick", 1, true);
     PlayerData* d = PlayerData::CurrentData();
     d->PrivacyAgreed = 1;
     d->SaveData();
