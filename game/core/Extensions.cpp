@@ -1,6 +1,7 @@
 #include "game/core/Extensions.h"
 
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 
 #include <fmt/format.h>
 
@@ -16,7 +17,8 @@ Random& Extensions::Rng() {
     return fallback;
 }
 
-Vec3 Extensions::GetRandomCoordinatesAroundPoint(const Vec3& originalPoint, float radius, bool pointOnRadiusLine) {
+Vec3 Extensions::GetRandomCoordinatesAroundPoint(const Vec3& originalPoint, float radius,
+                                                 bool pointOnRadiusLine) {
     const int a = Rng().Range(0, 360);
     const float r = pointOnRadiusLine ? radius : Rng().Range(0.0f, radius);
     const float rad = static_cast<float>(a) * 0.017453292f;
@@ -94,7 +96,9 @@ std::string Extensions::ToShortTimeString(float timeValue) {
     return ShortTime(static_cast<long long>(TruncToInt(timeValue)) + 1);
 }
 
-std::string Extensions::ToShortTimeString(int timeValue) { return ShortTime(static_cast<long long>(timeValue) + 1); }
+std::string Extensions::ToShortTimeString(int timeValue) {
+    return ShortTime(static_cast<long long>(timeValue) + 1);
+}
 
 std::string Extensions::ToShortMoneyString(float value) { return ShortMoney(value); }
 
@@ -121,6 +125,13 @@ float Extensions::CalculateAngle(const Vec2& firstPoint, const Vec2& secondPoint
     if (sq < 1e-10f) return 0;
     const float alpha = std::acos(std::clamp(d.y / std::sqrt(sq), -1.0f, 1.0f)) * math::kRad2Deg;
     return d.x > 0 ? 180.0f - alpha : 180.0f + alpha;
+}
+
+bool Extensions::IsOutOfScreen(const Vec3& point, Camera* cam) {
+    if (!cam) cam = Camera::Main();
+    if (!cam) return false;
+    const Vec3 s = cam->WorldToScreenPoint(point);
+    return s.x < 0 || s.x > float(cam->pixelWidth()) || s.y < 0 || s.y > float(cam->pixelHeight());
 }
 
 void Extensions::ClearChildren(SceneObject& transform) {

@@ -13,6 +13,8 @@
 
 namespace strat {
 
+class Camera;
+
 class Extensions {
 public:
     // The live world's generator (a fixed fallback when no world exists).
@@ -45,16 +47,17 @@ public:
     // ---- random points ----
     // A point on (or inside) the horizontal circle of `radius` around the point, at its height.
     // The angle is a whole number of degrees.
-    static Vec3 GetRandomCoordinatesAroundPoint(const Vec3& originalPoint, float radius, bool pointOnRadiusLine);
+    static Vec3 GetRandomCoordinatesAroundPoint(const Vec3& originalPoint, float radius,
+                                                bool pointOnRadiusLine);
     // The point moved by up to +-x along X and +-y along Y (x drawn first); Z kept.
     static Vec3 GetRandomPointInsideRectangle(const Vec3& originalPoint, float x, float y);
 
     // ---- number formats ----
-    static std::string ToIntString(float value);       // fraction dropped: 99.9 -> "99", -2.7 -> "-2"
-    static std::string ToX10String(float value);       // value*10, halves to even: 3.75 -> "38"
-    static std::string ToUIntString(float value);      // |truncated|, at least 1: 0.5 -> "1"
+    static std::string ToIntString(float value);  // fraction dropped: 99.9 -> "99", -2.7 -> "-2"
+    static std::string ToX10String(float value);  // value*10, halves to even: 3.75 -> "38"
+    static std::string ToUIntString(float value); // |truncated|, at least 1: 0.5 -> "1"
     static std::string ToUIntString(int value);
-    static std::string ToDotString(float value);       // shortest round-trip text, "." separator
+    static std::string ToDotString(float value); // shortest round-trip text, "." separator
     static std::string ToDotString(int value);
     static std::string ToShortTimeString(float timeValue); // largest unit only: "01h ", "05m ", "09s"
     static std::string ToShortTimeString(int timeValue);
@@ -71,6 +74,9 @@ public:
     // Bearing of the direction first - second in degrees, 0 when the points (nearly) coincide.
     static float CalculateAngle(const Vec2& firstPoint, const Vec2& secondPoint);
     static float CalculateAngle(const Vec2& secondPoint) { return CalculateAngle(Vec2(0), secondPoint); }
+    // True when the point projects outside the screen of the camera (the main camera when null;
+    // false without any camera). Depth is not tested.
+    static bool IsOutOfScreen(const Vec3& point, Camera* cam = nullptr);
 
     // ---- hierarchy ----
     // Detaches and destroys every child, last first.

@@ -46,8 +46,8 @@ SceneObject* Pool::Spawn(const SceneObject* prefab, const Vec3& position, const 
     Queue& queue = cachedObjects[k];
     if (!queue.empty()) {
         const Queue::Entry e = queue.pop();
-        idle_.erase(e.id);
         if (SceneObject* copy = e.object.get(); Exists(copy)) {
+            idle_[e.id] = false; // the entry stays: returns and spawns of a copy allocate nothing
             copy->SetParent(parent, true);
             copy->SetRotation(rotation);
             copy->SetActive(true);
@@ -60,6 +60,7 @@ SceneObject* Pool::Spawn(const SceneObject* prefab, const Vec3& position, const 
             return copy;
         }
         // The copy went with its scene: make a new one.
+        idle_.erase(e.id);
     }
     SceneObject* copy = Populate(*prefab, position, rotation, parent);
     if (auto* p = copy->GetComponent<IPoolable>()) p->OnSpawn();

@@ -32,10 +32,10 @@ public:
 
     explicit Pool(World& world) : world_(&world) {}
 
-    Ref<SceneObject> parentPool;                                // holder of idle copies; may be empty
-    std::unordered_map<uint64_t, Queue> cachedObjects;          // template id -> its idle copies
-    std::unordered_map<uint64_t, uint64_t> cachedIds;           // copy id -> template id, every copy made
-    int index = 0;                                              // naming counter for new copies
+    Ref<SceneObject> parentPool;                       // holder of idle copies; may be empty
+    std::unordered_map<uint64_t, Queue> cachedObjects; // template id -> its idle copies
+    std::unordered_map<uint64_t, uint64_t> cachedIds;  // copy id -> template id, every copy made
+    int index = 0;                                     // naming counter for new copies
 
     // A copy of the template at the pose, under `parent` (position local to it) or at the root
     // (position in world space); null for a null template. Reuses an idle copy when there is one.

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/render/Camera.h"
 #include "game/core/Extensions.h"
 
 #include <cctype>
@@ -17,7 +18,8 @@ void SoundsManager::Reflect(Reflector& r) {
 }
 
 SoundsManager* SoundsManager::Instance() {
-    if (SoundsManager* m = _instance.get(); m && !m->destroyQueued() && !m->object().destroyQueued()) return m;
+    if (SoundsManager* m = _instance.get(); m && !m->destroyQueued() && !m->object().destroyQueued())
+        return m;
     World* w = World::Current();
     _instance = w ? w->FindComponent<SoundsManager>() : nullptr;
     return _instance.get();
@@ -64,7 +66,10 @@ const SoundsManager::SoundClip* SoundsManager::RandomClipFromList(const std::vec
     return &Arr[static_cast<size_t>(Extensions::Rng().Range(0, static_cast<int>(Arr.size())))];
 }
 
-SceneObject* SoundsManager::MainCamera(World& world) { return world.FindWithTag("MainCamera"); }
+SceneObject* SoundsManager::MainCamera(World& world) {
+    Camera* cam = Camera::Main(world);
+    return cam ? &cam->object() : nullptr;
+}
 
 SoundsManager::EmitterPtr SoundsManager::CreateSoundOnPos(std::string_view Name, float Lifespan,
                                                           bool KillOnSoundEnd, const Vec3& Pos) {
@@ -76,13 +81,15 @@ SoundsManager::EmitterPtr SoundsManager::CreateSoundOnObject(std::string_view Na
     return CreateSpatialSoundOnObject(RandomClipFromBank(Name), Lifespan, KillOnSoundEnd, Obj);
 }
 
-SoundsManager::EmitterPtr SoundsManager::CreateSoundOnCamera(std::string_view Name, float Lifespan, bool KillOnEnd) {
+SoundsManager::EmitterPtr SoundsManager::CreateSoundOnCamera(std::string_view Name, float Lifespan,
+                                                             bool KillOnEnd) {
     const SoundClip* clip = RandomClipFromBank(Name);
     if (!clip) return nullptr;
     return CreateSoundOnCamera(clip, Lifespan, KillOnEnd);
 }
 
-SoundsManager::EmitterPtr SoundsManager::CreateSoundOnCamera(const SoundClip* AC, float Lifespan, bool KillOnEnd) {
+SoundsManager::EmitterPtr SoundsManager::CreateSoundOnCamera(const SoundClip* AC, float Lifespan,
+                                                             bool KillOnEnd) {
     if (!AC) return nullptr;
     if (!LastCamera) {
         World* w = World::Current();
@@ -102,8 +109,9 @@ SoundsManager::EmitterPtr SoundsManager::CreateSpatialSoundOnObject(const SoundC
     return CreateEmitter(AC, Lifespan, KillOnSoundEnd, Obj->position(), Obj);
 }
 
-SoundsManager::EmitterPtr SoundsManager::CreateEmitter(const SoundClip* AC, float Lifespan, bool KillOnSoundEnd,
-                                                       const Vec3& pos, SceneObject* follow) {
+SoundsManager::EmitterPtr SoundsManager::CreateEmitter(const SoundClip* AC, float Lifespan,
+                                                       bool KillOnSoundEnd, const Vec3& pos,
+                                                       SceneObject* follow) {
     SoundsManager* m = Instance();
     if (!AC || !m) return nullptr;
     SceneObject* tmpl = m->soundEmitterTemplate.get();
@@ -120,7 +128,8 @@ SoundsManager::EmitterPtr SoundsManager::CreateEmitter(const SoundClip* AC, floa
     SceneObject* go = world.Instantiate(*tmpl, pos, tmpl->localRotation(), follow);
     auto* source = go->GetComponent<AudioSource>();
     if (!source) {
-        log::Error("SoundsManager: the emitter template \"{}\" has no AudioSource; nothing plays", tmpl->name());
+        log::Error("SoundsManager: the emitter template \"{}\" has no AudioSource; nothing plays",
+                   tmpl->name());
         world.Destroy(go);
         return nullptr;
     }

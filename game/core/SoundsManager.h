@@ -50,8 +50,8 @@ public:
     using EmitterPtr = std::shared_ptr<SoundEmitter>;
 
     // ---- designer fields ----
-    std::vector<std::string> Mixers;   // mixer group names; every emitter goes to the first
-    std::vector<SoundBankGroup> Groups; // the catalogue
+    std::vector<std::string> Mixers;       // mixer group names; every emitter goes to the first
+    std::vector<SoundBankGroup> Groups;    // the catalogue
     Ref<SceneObject> soundEmitterTemplate; // must carry an AudioSource
     Ref<AudioSource> MusicAudioSource;     // may be empty; kept at the main camera
     float SoundVol = 1;                    // volume factor of every effect
@@ -72,7 +72,8 @@ public:
     static const SoundClip* RandomClipFromList(const std::vector<SoundClip>& Arr);
 
     // Lifespan in seconds (0 or less: none). Each returns the emitter, or null when nothing plays.
-    static EmitterPtr CreateSoundOnPos(std::string_view Name, float Lifespan, bool KillOnSoundEnd, const Vec3& Pos);
+    static EmitterPtr CreateSoundOnPos(std::string_view Name, float Lifespan, bool KillOnSoundEnd,
+                                       const Vec3& Pos);
     static EmitterPtr CreateSoundOnObject(std::string_view Name, float Lifespan, bool KillOnSoundEnd,
                                           SceneObject* Obj);
     static EmitterPtr CreateSoundOnCamera(std::string_view Name, float Lifespan, bool KillOnEnd);

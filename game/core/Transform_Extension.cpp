@@ -11,7 +11,8 @@ float Transform_Extension::AngleXZ(const SceneObject& transform, const Vec3& tar
     const float dx = target.x - p.x, dz = target.z - p.z;
     const float fx = fwd.x, fz = fwd.z;
     const float n = std::sqrt((dx * dx + dz * dz) * (fx * fx + fz * fz));
-    const float angle = n < 1e-15f ? 0.0f : std::acos(std::clamp((dx * fx + dz * fz) / n, -1.0f, 1.0f)) * 57.29578f;
+    const float angle =
+        n < 1e-15f ? 0.0f : std::acos(std::clamp((dx * fx + dz * fz) / n, -1.0f, 1.0f)) * 57.29578f;
     const float sign = dx * fz - dz * fx >= 0 ? 1.0f : -1.0f;
     return sign * angle;
 }

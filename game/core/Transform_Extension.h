@@ -12,7 +12,9 @@ public:
     static float AngleXZ(const SceneObject& transform, const Vec3& target);
     // Turn about world up until the object faces the target in the ground plane; pitch and roll kept.
     static void LookXZ(SceneObject& transform, const Vec3& target);
-    static void LookXZ(SceneObject& transform, const SceneObject& target) { LookXZ(transform, target.position()); }
+    static void LookXZ(SceneObject& transform, const SceneObject& target) {
+        LookXZ(transform, target.position());
+    }
     static void Rotate_LookTargetXZ(SceneObject& transform, const Vec3& target) { LookXZ(transform, target); }
     static void Rotate_LookTargetXZ(SceneObject& transform, const SceneObject& target) {
         LookXZ(transform, target.position());

@@ -4,6 +4,7 @@
 #include "game/core/VectorFloat3.h"
 
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,21 @@ TEST(ExtensionsTest, VectorHelpers) {
     EXPECT_EQ(Extensions::ToVector2({1, 2, 3}), Vec2(1, 3));
 }
 
+TEST(ExtensionsTest, IsOutOfScreenProjectsThroughTheMainCamera) {
+    World world;
+    EXPECT_FALSE(Extensions::IsOutOfScreen({0, 0, 10})); // no camera at all
+    SceneObject* cam = world.CreateObject("Camera");
+    cam->AddComponent<Camera>();
+    EXPECT_FALSE(Extensions::IsOutOfScreen({0, 0, 10}));
+    EXPECT_TRUE(Extensions::IsOutOfScreen({100, 0, 10}));
+    EXPECT_TRUE(Extensions::IsOutOfScreen({0, -100, 10}));
+    SceneObject* other = world.CreateObject("Other");
+    other->SetRotation(math::Euler(0, 180, 0));
+    auto* back = other->AddComponent<Camera>();
+    EXPECT_FALSE(Extensions::IsOutOfScreen({0, 0, -10}, back));
+    EXPECT_TRUE(Extensions::IsOutOfScreen({100, 0, -10}, back));
+}
+
 TEST(ExtensionsTest, AngleXZIsSignedByTheSideOfTheTarget) {
     World world;
     SceneObject* o = world.CreateObject("o");
@@ -119,11 +135,11 @@ TEST(ExtensionsTest, AngleXZIsSignedByTheSideOfTheTarget) {
         Vec3 target;
         float angle;
     } cases[] = {
-        {{1, -3, 1}, 0},    // own ground position, any height
-        {{1, 0, 5}, 0},     // ahead
-        {{1, 0, -5}, 180},  // behind counts as positive
-        {{4, 0, 1}, 90},    // right
-        {{-4, 0, 1}, -90},  // left
+        {{1, -3, 1}, 0},   // own ground position, any height
+        {{1, 0, 5}, 0},    // ahead
+        {{1, 0, -5}, 180}, // behind counts as positive
+        {{4, 0, 1}, 90},   // right
+        {{-4, 0, 1}, -90}, // left
         {{3, 0, 3}, 45},
     };
     for (auto& c : cases) EXPECT_NEAR(Transform_Extension::AngleXZ(*o, c.target), c.angle, 1e-3) << c.angle;

@@ -136,9 +136,9 @@ TEST_F(PoolTest, NewCopiesAreNamedByTheCounter) {
     // The counter rises with each spawn and falls with each return.
     SceneObject* a = pools.Spawn(PoolType::Fx, coin, {}, {});
     SceneObject* b = pools.Spawn(PoolType::Fx, coin, {}, {});
-    pools.Despawn(PoolType::Fx, b);                              // counter 1
-    EXPECT_EQ(pools.Spawn(PoolType::Fx, coin, {}, {}), b);       // reused, counter 2
-    SceneObject* c = pools.Spawn(PoolType::Fx, coin, {}, {});    // counter 3
+    pools.Despawn(PoolType::Fx, b);                           // counter 1
+    EXPECT_EQ(pools.Spawn(PoolType::Fx, coin, {}, {}), b);    // reused, counter 2
+    SceneObject* c = pools.Spawn(PoolType::Fx, coin, {}, {}); // counter 3
     EXPECT_EQ(a->name(), "Coin_1");
     EXPECT_EQ(b->name(), "Coin_2");
     EXPECT_EQ(c->name(), "Coin_3");

@@ -1,10 +1,11 @@
 // Sound keys, emitters and their removal, on a small scene with a camera and the silent clock.
+#include "game/core/SoundsManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Action.h"
 #include "engine/core/Log.h"
+#include "engine/render/Camera.h"
 #include "game/core/PlayClickSound.h"
-#include "game/core/SoundsManager.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ struct SoundsManagerTest : ::testing::Test {
         for (const AudioClip& c : {Tone("one", 1), Tone("two", 2)}) audio.AddClip(c);
         audio.AddMixer("SFX");
         camera->SetTag("MainCamera");
+        camera->AddComponent<Camera>();
         camera->SetPosition({0, 10, -5});
 
         SceneObject* tmpl = world.CreateTemplate("SoundEmitter");
@@ -74,13 +76,13 @@ TEST_F(SoundsManagerTest, KeysNameGroupAndBankWithoutRegardToCase) {
         {"fx:coin", coin},
         {"FX:COIN", coin},
         {"Fx:Coin:third part", coin},
-        {"fxcoin", nullptr},           // no colon
-        {"fx:", nullptr},              // empty bank part
-        {":coin", nullptr},            // empty group part
-        {"f:coin", nullptr},           // one-letter group
-        {"fx:c", nullptr},             // one-letter bank
-        {"fx:onlyInSecond", nullptr},  // only the first group of a name is searched
-        {"fx:empty", nullptr},         // a bank without clips
+        {"fxcoin", nullptr},          // no colon
+        {"fx:", nullptr},             // empty bank part
+        {":coin", nullptr},           // empty group part
+        {"f:coin", nullptr},          // one-letter group
+        {"fx:c", nullptr},            // one-letter bank
+        {"fx:onlyInSecond", nullptr}, // only the first group of a name is searched
+        {"fx:empty", nullptr},        // a bank without clips
         {"fx:missing", nullptr},
         {"ui:coin", nullptr},
     };
@@ -187,7 +189,7 @@ TEST_F(SoundsManagerTest, MusicFollowsTheCamera) {
 
 TEST(SoundsManagerAbsentTest, WithoutAManagerNothingPlays) {
     World world;
-    world.CreateObject("Camera")->SetTag("MainCamera");
+    world.CreateObject("Camera")->AddComponent<Camera>();
     EXPECT_EQ(SoundsManager::Instance(), nullptr);
     EXPECT_EQ(SoundsManager::RandomClipFromBank("fx:coin"), nullptr);
     EXPECT_EQ(SoundsManager::CreateSoundOnCamera("fx:coin", 1, true), nullptr);

@@ -1,0 +1,456 @@
+#include "engine/render/RenderSystem.h"
+
+#include "engine/core/Content.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/CameraRig.h"
+#include "engine/render/GlDevice.h"
+#include "engine/render/Outline.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/WorldMatrix.h"
+#include "engine/ui/UiSystem.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace strat {
+
+RenderSystem::RenderSystem() = default;
+
+RenderSystem::~RenderSystem() {
+    if (gl_ && context_.expired()) gl_->Abandon();
+}
+
+// ---------------------------------------------------------------- registration
+
+template <class T>
+void RenderSystem::AddTo(std::vector<T*>& list, T* item) {
+    if (item->listIndex_ >= 0) return;
+    item->listIndex_ = int(list.size());
+    list.push_back(item);
+}
+
+template <class T>
+void RenderSystem::RemoveFrom(std::vector<T*>& list, T* item) {
+    const int i = item->listIndex_;
+    if (i < 0) return;
+    list[size_t(i)] = list.back();
+    list[size_t(i)]->listIndex_ = i;
+    list.pop_back();
+    item->listIndex_ = -1;
+}
+
+void RenderSystem::Add(Renderer* r) {
+    if (auto* m = dynamic_cast<MeshRenderer*>(r))
+        AddTo(meshes_, m);
+    else if (auto* l = dynamic_cast<LineRenderer*>(r))
+        AddTo(lines_, l);
+}
+void RenderSystem::Remove(Renderer* r) {
+    if (auto* m = dynamic_cast<MeshRenderer*>(r))
+        RemoveFrom(meshes_, m);
+    else if (auto* l = dynamic_cast<LineRenderer*>(r))
+        RemoveFrom(lines_, l);
+}
+void RenderSystem::Add(Camera* c) { AddTo(cameras_, c); }
+void RenderSystem::Remove(Camera* c) { RemoveFrom(cameras_, c); }
+void RenderSystem::Add(CameraRig* r) {
+    r->enableSerial_ = ++rigSerial_;
+    AddTo(rigs_, r);
+}
+void RenderSystem::Remove(CameraRig* r) {
+    RemoveFrom(rigs_, r);
+    if (activeRig_ == r) activeRig_ = nullptr;
+}
+void RenderSystem::Add(ParticleEffect* p) { AddTo(particles_, p); }
+void RenderSystem::Remove(ParticleEffect* p) { RemoveFrom(particles_, p); }
+void RenderSystem::Add(Outline* o) { AddTo(outlines_, o); }
+void RenderSystem::Remove(Outline* o) { RemoveFrom(outlines_, o); }
+
+// ---------------------------------------------------------------- surface
+
+bool RenderSystem::AttachGl(std::weak_ptr<void> context) {
+    DetachGl();
+    context_ = std::move(context);
+    gl_ = std::make_unique<GlDevice>();
+    if (!gl_->ok()) {
+        log::Error("renderer could not start: {}", gl_->error());
+        gl_.reset();
+        return false;
+    }
+    return true;
+}
+
+void RenderSystem::DetachGl() {
+    if (gl_ && context_.expired()) gl_->Abandon();
+    gl_.reset();
+}
+
+bool RenderSystem::hasGl() const { return gl_ && !context_.expired(); }
+
+void RenderSystem::SetScreenSize(int width, int height) {
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+}
+
+Camera* RenderSystem::mainCamera() {
+    Camera* first = nullptr;
+    for (Camera* c : cameras_) {
+        if (c->object().CompareTag("MainCamera")) return c;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+// ---------------------------------------------------------------- frame phases
+
+void RenderSystem::OnUpdate(float dt) {
+    for (size_t i = 0; i < particles_.size(); ++i) particles_[i]->Simulate(dt);
+}
+
+void RenderSystem::OnLateUpdate(float dt) { UpdateRig(dt); }
+
+void RenderSystem::OnRender() {
+    if (drawEachFrame_) Draw();
+}
+
+void RenderSystem::UpdateRig(float dt) {
+    CameraRig* best = nullptr;
+    for (CameraRig* r : rigs_)
+        if (!best || r->Priority > best->Priority ||
+            (r->Priority == best->Priority && r->enableSerial_ > best->enableSerial_))
+            best = r;
+    if (!best) {
+        activeRig_ = nullptr;
+        return;
+    }
+    Camera* cam = mainCamera();
+    SceneObject& ro = best->object();
+    Vec3 pos = ro.position();
+    if (SceneObject* f = best->Follow.get()) {
+        const Vec3 target = f->position() + best->FollowOffset;
+        if (best->snap_ || best->Damping <= 0) {
+            pos = target;
+            best->velocity_ = Vec3(0);
+        } else if (dt > 0) {
+            pos = math::SmoothDamp(pos, target, best->velocity_, best->Damping, dt);
+        }
+        ro.SetPosition(pos);
+    }
+    Quat rot = ro.rotation();
+    if (SceneObject* l = best->LookAt.get()) {
+        const Vec3 d = l->position() - pos;
+        if (glm::dot(d, d) > 1e-12f) {
+            rot = math::LookRotation(d);
+            ro.SetRotation(rot);
+        }
+    }
+    best->snap_ = false;
+    if (best != activeRig_) {
+        // A new rig blends in from where the camera is; the first one cuts.
+        if (activeRig_ && cam && best->BlendTime > 0) {
+            blendFromPosition_ = cam->object().position();
+            blendFromRotation_ = cam->object().rotation();
+            blendFromFov_ = cam->FieldOfView;
+            blendFromOrtho_ = cam->OrthographicSize;
+            blendLeft_ = blendTotal_ = best->BlendTime;
+        } else {
+            blendLeft_ = 0;
+        }
+        activeRig_ = best;
+    }
+    if (!cam) return;
+    float fov = best->FieldOfView, ortho = best->OrthographicSize;
+    if (blendLeft_ > 0) {
+        blendLeft_ = std::max(0.0f, blendLeft_ - dt);
+        float k = 1 - blendLeft_ / blendTotal_;
+        k = k * k * (3 - 2 * k);
+        pos = math::Lerp(blendFromPosition_, pos, k);
+        rot = math::Slerp(blendFromRotation_, rot, k);
+        fov = math::Lerp(blendFromFov_, fov, k);
+        ortho = math::Lerp(blendFromOrtho_, ortho, k);
+    }
+    if (&cam->object() != &ro || blendLeft_ > 0) cam->object().SetPositionAndRotation(pos, rot);
+    cam->FieldOfView = fov;
+    cam->OrthographicSize = ortho;
+}
+
+void RenderSystem::OnSceneLoaded(int) {
+    lighting_ = Lighting{};
+    const Json& settings = world().content().SceneSettings(world().activeSceneName());
+    auto it = settings.find("render");
+    if (it == settings.end()) return;
+    struct Settings {
+        Quat LightRotation;
+        Color LightColor, SkyAmbient, GroundAmbient;
+        float LightIntensity;
+        void Reflect(Reflector& r) {
+            r("LightRotation", LightRotation)("LightColor", LightColor)("LightIntensity", LightIntensity);
+            r("SkyAmbient", SkyAmbient)("GroundAmbient", GroundAmbient);
+        }
+    } s{lighting_.rotation, lighting_.color, lighting_.skyAmbient, lighting_.groundAmbient,
+        lighting_.intensity};
+    for (LoadError& e : FromJson(*it, s, world().activeSceneName())) {
+        e.field = "settings.render." + e.field;
+        log::Error("{}", e.Format());
+    }
+    lighting_ = {s.LightRotation, s.LightColor, s.LightIntensity, s.SkyAmbient, s.GroundAmbient};
+}
+
+// ---------------------------------------------------------------- frame building
+
+const Texture* RenderSystem::TextureOf(Renderer& r) {
+    if (!r.textureResolved_ || r.resolvedTexture_ != r.material.Texture) {
+        r.resolvedTexture_ = r.material.Texture;
+        r.textureResolved_ = true;
+        r.texture_ = textures_.Find(r.material.Texture);
+    }
+    return r.texture_;
+}
+
+namespace {
+InstanceData MakeInstance(const Mat4& model, const Material& m) {
+    InstanceData d;
+    d.model = model;
+    d.color = m.Color.ToVec4();
+    d.uvTransform = Vec4(m.TextureTiling, m.TextureOffset);
+    d.params = Vec4(m.Floats.empty() ? 0.0f : m.GetFloat("_DissolveAmount"), m.Unlit ? 1.0f : 0.0f,
+                    m.Transparent ? 1.0f : 0.0f, 0);
+    return d;
+}
+} // namespace
+
+void RenderSystem::BuildMeshes(const Camera& cam, const Mat4& vp) {
+    // Frustum planes (inside: dot >= 0) from the rows of the view-projection.
+    Vec4 planes[6];
+    const Vec4 r0(vp[0][0], vp[1][0], vp[2][0], vp[3][0]), r1(vp[0][1], vp[1][1], vp[2][1], vp[3][1]);
+    const Vec4 r2(vp[0][2], vp[1][2], vp[2][2], vp[3][2]), r3(vp[0][3], vp[1][3], vp[2][3], vp[3][3]);
+    planes[0] = r3 + r0;
+    planes[1] = r3 - r0;
+    planes[2] = r3 + r1;
+    planes[3] = r3 - r1;
+    planes[4] = r3 + r2;
+    planes[5] = r3 - r2;
+    for (Vec4& p : planes) p /= std::max(glm::length(Vec3(p)), 1e-20f);
+
+    const Vec3 camPos = cam.object().position();
+    const Vec3 camFwd = cam.object().forward();
+    sort_.clear();
+    instanceOf_.assign(meshes_.size(), UINT32_MAX);
+    // Instances are written unsorted first, then copied in batch order.
+    std::vector<InstanceData>& staged = packet_.instances;
+    staged.clear();
+    std::vector<InstanceData>& unsorted = unsorted_;
+    unsorted.clear();
+    for (size_t i = 0; i < meshes_.size(); ++i) {
+        MeshRenderer* mr = meshes_[i];
+        if (!mr->Mesh || mr->Mesh->triangles().empty()) continue;
+        const Mesh& mesh = *mr->Mesh;
+        const Mat4 model = WorldMatrix(mr->object());
+        const Vec3 centre = Vec3(model * Vec4(mesh.boundsCenter(), 1));
+        const float scale =
+            std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+        const float radius = mesh.boundsRadius() * scale;
+        bool inside = true;
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) {
+                inside = false;
+                break;
+            }
+        if (!inside) {
+            ++stats_.meshesCulled;
+            continue;
+        }
+        const Material& m = mr->material;
+        const Texture* tex = TextureOf(*mr);
+        const uint64_t key = (uint64_t(m.Transparent) << 63) | (uint64_t(m.DoubleSided) << 62) |
+                             ((mesh.id() & 0x3fffffffffull) << 24) | ((tex ? tex->id : 0) & 0xffffff);
+        sort_.push_back({key, uint32_t(unsorted.size()), uint32_t(i), glm::dot(centre - camPos, camFwd)});
+        unsorted.push_back(MakeInstance(model, m));
+        instanceOf_[i] = uint32_t(unsorted.size() - 1); // remapped below
+        ++stats_.meshesDrawn;
+    }
+    // Opaque by state (mesh, texture) so each run is one instanced draw; transparent back to
+    // front, which keeps runs short.
+    std::sort(sort_.begin(), sort_.end(), [](const Sortable& a, const Sortable& b) {
+        const bool ta = a.key >> 63, tb = b.key >> 63;
+        if (ta != tb) return !ta;
+        if (ta) return a.depth > b.depth;
+        return a.key < b.key;
+    });
+    std::vector<uint32_t>& remap = remap_;
+    remap.assign(unsorted.size(), 0);
+    for (const Sortable& s : sort_) {
+        remap[s.index] = uint32_t(staged.size());
+        staged.push_back(unsorted[s.index]);
+    }
+    for (uint32_t& idx : instanceOf_)
+        if (idx != UINT32_MAX) idx = remap[idx];
+
+    // Runs of equal state become batches; the sorted copy keeps instances contiguous.
+    for (size_t k = 0; k < sort_.size();) {
+        size_t end = k + 1;
+        while (end < sort_.size() && sort_[end].key == sort_[k].key) ++end;
+        const uint32_t first = remap[sort_[k].index];
+        const MeshRenderer* mr = meshes_[sort_[k].renderer];
+        MeshBatch b;
+        b.mesh = mr->Mesh;
+        b.texture = mr->texture_;
+        b.firstInstance = first;
+        b.instanceCount = uint32_t(end - k);
+        b.doubleSided = mr->material.DoubleSided;
+        b.transparent = mr->material.Transparent;
+        (b.transparent ? packet_.transparent : packet_.opaque).push_back(std::move(b));
+        k = end;
+    }
+    stats_.meshBatches = int(packet_.opaque.size() + packet_.transparent.size());
+}
+
+void RenderSystem::BuildOutlines() {
+    for (Outline* o : outlines_) {
+        scratchMeshes_.clear();
+        o->object().GetComponentsInChildren(scratchMeshes_);
+        for (MeshRenderer* mr : scratchMeshes_) {
+            if (mr->listIndex_ < 0 || !mr->Mesh) continue;
+            const uint32_t inst = instanceOf_[size_t(mr->listIndex_)];
+            if (inst == UINT32_MAX) continue;
+            packet_.outlines.push_back({mr->Mesh, inst, o->Color.ToVec4(), o->Width});
+        }
+    }
+}
+
+void RenderSystem::BuildLines(const Camera& cam) {
+    const Vec3 camPos = cam.object().position();
+    SpriteList& list = packet_.sprites;
+    for (LineRenderer* lr : lines_) {
+        if (lr->Points.size() < 2) continue;
+        const Material& m = lr->material;
+        const Mat4 model = lr->WorldSpace ? Mat4(1) : WorldMatrix(lr->object());
+        const size_t n = lr->Points.size();
+        auto point = [&](size_t i) { return Vec3(model * Vec4(lr->Points[i], 1)); };
+        float total = 0;
+        for (size_t i = 1; i < n; ++i) total += glm::length(point(i) - point(i - 1));
+        if (total <= 0) continue;
+        list.Use(TextureOf(*lr), SpritePass::World);
+        const float hw = lr->Width * 0.5f;
+        auto side = [&](size_t i) {
+            const Vec3 a = point(i > 0 ? i - 1 : i), b = point(i + 1 < n ? i + 1 : i);
+            Vec3 t = b - a;
+            if (glm::dot(t, t) < 1e-12f) t = Vec3(1, 0, 0);
+            const Vec3 normal = lr->Alignment == LineAlignment::Ground ? Vec3(0, 1, 0) : camPos - point(i);
+            Vec3 s = glm::cross(normal, t);
+            const float l = glm::length(s);
+            return l > 1e-9f ? s / l * hw : Vec3(0);
+        };
+        float u = 0;
+        Vec3 pa = point(0), sa = side(0);
+        for (size_t i = 1; i < n; ++i) {
+            const Vec3 pb = point(i), sb = side(i);
+            const float ub = u + glm::length(pb - pa) / total;
+            const Vec3 corners[4] = {pa - sa, pb - sb, pb + sb, pa + sa};
+            auto tc = [&](float uu, float vv) {
+                return Vec2(uu * m.TextureTiling.x + m.TextureOffset.x,
+                            vv * m.TextureTiling.y + m.TextureOffset.y);
+            };
+            const Vec2 uv[4] = {tc(u, 0), tc(ub, 0), tc(ub, 1), tc(u, 1)};
+            list.Quad(corners, uv, m.Color.ToVec4());
+            pa = pb;
+            sa = sb;
+            u = ub;
+        }
+    }
+}
+
+void RenderSystem::BuildParticles(const Camera& cam) {
+    const Vec3 right = cam.object().right(), up = cam.object().up();
+    SpriteList& list = packet_.sprites;
+    static const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (ParticleEffect* p : particles_) {
+        if (p->alive_ == 0) continue;
+        list.Use(textures_.Find(p->Texture), SpritePass::World, p->Additive);
+        for (int i = 0; i < p->alive_; ++i) {
+            const ParticleEffect::Particle& q = p->particles_[size_t(i)];
+            const float t = q.life > 0 ? q.age / q.life : 1;
+            const float h = math::LerpUnclamped(p->Size, p->EndSize, t) * 0.5f;
+            const Color c = Color::Lerp(p->Color, p->EndColor, t);
+            const Vec3 corners[4] = {q.position - right * h - up * h, q.position + right * h - up * h,
+                                     q.position + right * h + up * h, q.position - right * h + up * h};
+            list.Quad(corners, uv, c.ToVec4());
+        }
+    }
+}
+
+const FramePacket& RenderSystem::BuildFrame() {
+    const int drawCalls = stats_.drawCalls;
+    stats_ = {};
+    stats_.drawCalls = drawCalls;
+    packet_.Clear();
+    packet_.width = width_;
+    packet_.height = height_;
+    packet_.screenProjection = glm::ortho(0.0f, float(width_), 0.0f, float(height_), -1e5f, 1e5f);
+    Camera* cam = mainCamera();
+    packet_.hasCamera = cam != nullptr;
+    if (cam) {
+        packet_.clearColor = cam->BackgroundColor.ToVec4();
+        packet_.viewProjection = cam->viewProjection();
+        packet_.cameraPosition = cam->object().position();
+        packet_.lightDirection = math::Forward(lighting_.rotation);
+        packet_.lightColor =
+            Vec3(lighting_.color.r, lighting_.color.g, lighting_.color.b) * lighting_.intensity;
+        packet_.skyAmbient = Vec3(lighting_.skyAmbient.r, lighting_.skyAmbient.g, lighting_.skyAmbient.b);
+        packet_.groundAmbient =
+            Vec3(lighting_.groundAmbient.r, lighting_.groundAmbient.g, lighting_.groundAmbient.b);
+        BuildMeshes(*cam, packet_.viewProjection);
+        BuildOutlines();
+        BuildLines(*cam);
+        BuildParticles(*cam);
+    } else {
+        packet_.clearColor = Vec4(0.08f, 0.08f, 0.1f, 1);
+    }
+    if (UiSystem* ui = world().FindSystem<UiSystem>())
+        ui->BuildDrawList(packet_.sprites, textures_, cam != nullptr);
+    stats_.spriteVertices = int(packet_.sprites.vertices.size());
+    return packet_;
+}
+
+void RenderSystem::Draw() {
+    if (!hasGl()) return;
+    BuildFrame();
+    gl_->BindDefault();
+    gl_->Submit(packet_);
+    stats_.drawCalls = gl_->drawCalls();
+}
+
+bool RenderSystem::Capture(std::vector<uint8_t>& rgba) {
+    if (!hasGl()) return false;
+    BuildFrame();
+    if (!gl_->BindOffscreen(width_, height_)) {
+        gl_->BindDefault();
+        return false;
+    }
+    gl_->Submit(packet_);
+    stats_.drawCalls = gl_->drawCalls();
+    gl_->ReadPixels(width_, height_, rgba);
+    gl_->BindDefault();
+    return true;
+}
+
+bool RenderSystem::SaveScreenshot(const std::filesystem::path& file, std::string* error) {
+    std::vector<uint8_t> rgba;
+    if (!Capture(rgba)) {
+        if (error) *error = "no GL context to draw with";
+        return false;
+    }
+    if (!stbi_write_png(file.c_str(), width_, height_, 4, rgba.data(), width_ * 4)) {
+        if (error) *error = "could not write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+} // namespace strat

@@ -1,0 +1,149 @@
+#pragma once
+// Draws the main camera's view (meshes, outlines, lines, particles, world-space canvases) and
+// then the screen-space UI. Without a GL context it still simulates particles and drives the
+// camera rig, and drawing costs nothing, so tests and headless runs need no window.
+//
+// Scene settings, key "render" (all optional):
+//   { "LightRotation": [50, -30, 0],   Euler degrees; the light shines along its +Z
+//     "LightColor": "#fff4e6", "LightIntensity": 0.85,
+//     "SkyAmbient": "#8c94a6", "GroundAmbient": "#524c47" }
+#include "engine/core/World.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Texture.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace strat {
+
+class Camera;
+class CameraRig;
+class GlDevice;
+class MeshRenderer;
+class LineRenderer;
+class Outline;
+class ParticleEffect;
+class Renderer;
+
+struct Lighting {
+    Quat rotation = math::Euler(50, -30, 0); // the light shines along this rotation's +Z
+    Color color{1.0f, 0.96f, 0.9f, 1};
+    float intensity = 0.85f;
+    Color skyAmbient{0.55f, 0.58f, 0.65f, 1};
+    Color groundAmbient{0.32f, 0.30f, 0.28f, 1};
+};
+
+struct RenderStats {
+    int meshesDrawn = 0; // renderers inside the view
+    int meshesCulled = 0;
+    int meshBatches = 0;
+    int spriteVertices = 0;
+    int drawCalls = 0; // GPU calls of the last submitted frame
+};
+
+class RenderSystem : public WorldSystem {
+public:
+    RenderSystem();
+    ~RenderSystem() override;
+
+    // ---- surface ----
+    // A GL context is current from now on, valid while `context` lives (the window's token).
+    // Returns false with the reason logged when the GPU side cannot start.
+    bool AttachGl(std::weak_ptr<void> context);
+    void DetachGl();
+    bool hasGl() const;
+    // Screen size in pixels (the window's drawable); 540x960 until set.
+    void SetScreenSize(int width, int height);
+    Vec2 screenSize() const { return {float(width_), float(height_)}; }
+    int screenWidth() const { return width_; }
+    int screenHeight() const { return height_; }
+    // Whether the render phase draws to the window each frame (off for headless screenshots,
+    // which draw once through Capture).
+    void SetDrawEachFrame(bool on) { drawEachFrame_ = on; }
+
+    // Draws one frame to the bound framebuffer now.
+    void Draw();
+    // Draws one frame into an offscreen target of the screen size and reads it back, rows top
+    // first, 4 bytes per pixel. False without GL.
+    bool Capture(std::vector<uint8_t>& rgba);
+    bool SaveScreenshot(const std::filesystem::path& file, std::string* error = nullptr);
+
+    // Builds the frame's draw lists without submitting them (benchmarks, tests).
+    const FramePacket& BuildFrame();
+
+    // ---- scene ----
+    Camera* mainCamera();
+    CameraRig* activeRig() const { return activeRig_; }
+    Lighting& lighting() { return lighting_; }
+    TextureLibrary& textures() { return textures_; }
+    const RenderStats& stats() const { return stats_; }
+
+    void OnUpdate(float dt) override;
+    void OnLateUpdate(float dt) override;
+    void OnRender() override;
+    void OnSceneLoaded(int scene) override;
+    int order() const override { return 100; } // after gameplay systems in the late phase
+
+    // Called by the components as they go live and dormant.
+    void Add(Renderer* r);
+    void Remove(Renderer* r);
+    void Add(Camera* c);
+    void Remove(Camera* c);
+    void Add(CameraRig* r);
+    void Remove(CameraRig* r);
+    void Add(ParticleEffect* p);
+    void Remove(ParticleEffect* p);
+    void Add(Outline* o);
+    void Remove(Outline* o);
+
+private:
+    template <class T>
+    static void AddTo(std::vector<T*>& list, T* item);
+    template <class T>
+    static void RemoveFrom(std::vector<T*>& list, T* item);
+    void UpdateRig(float dt);
+    void BuildMeshes(const Camera& cam, const Mat4& viewProjection);
+    void BuildOutlines();
+    void BuildLines(const Camera& cam);
+    void BuildParticles(const Camera& cam);
+    const Texture* TextureOf(Renderer& r);
+
+    std::unique_ptr<GlDevice> gl_;
+    std::weak_ptr<void> context_;
+    int width_ = 540, height_ = 960;
+    bool drawEachFrame_ = true;
+
+    std::vector<MeshRenderer*> meshes_;
+    std::vector<LineRenderer*> lines_;
+    std::vector<Camera*> cameras_;
+    std::vector<CameraRig*> rigs_;
+    std::vector<ParticleEffect*> particles_;
+    std::vector<Outline*> outlines_;
+
+    CameraRig* activeRig_ = nullptr;
+    uint64_t rigSerial_ = 0;
+    float blendLeft_ = 0, blendTotal_ = 0;
+    Vec3 blendFromPosition_{0};
+    Quat blendFromRotation_{1, 0, 0, 0};
+    float blendFromFov_ = 60, blendFromOrtho_ = 5;
+
+    Lighting lighting_;
+    TextureLibrary textures_;
+    RenderStats stats_;
+    FramePacket packet_;
+    struct Sortable {
+        uint64_t key;
+        uint32_t index;    // staged instance
+        uint32_t renderer; // into meshes_
+        float depth;
+    };
+    std::vector<Sortable> sort_;
+    std::vector<uint32_t> instanceOf_; // renderer index -> instance index, for outlines
+    std::vector<InstanceData> unsorted_;
+    std::vector<uint32_t> remap_;
+    std::vector<MeshRenderer*> scratchMeshes_;
+};
+
+} // namespace strat

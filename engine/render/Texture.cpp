@@ -1,0 +1,148 @@
+#include "engine/render/Texture.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+
+namespace strat {
+
+namespace {
+std::atomic<uint64_t> g_nextTextureId{1};
+
+uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// Fills an n x n texture from a function of the texel centre in 0..1, returning (grey, alpha).
+std::vector<uint8_t> Draw(int n, const std::function<std::pair<float, float>(float, float)>& f) {
+    std::vector<uint8_t> px(size_t(n) * n * 4);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const auto [g, a] = f((float(x) + 0.5f) / float(n), (float(y) + 0.5f) / float(n));
+            uint8_t* p = &px[(size_t(y) * n + x) * 4];
+            p[0] = p[1] = p[2] = Byte(g);
+            p[3] = Byte(a);
+        }
+    return px;
+}
+
+// Coverage of an edge at signed distance d (in texels of an n-texel image): a one-texel ramp.
+float Edge(float d, int n) { return std::clamp(0.5f - d * float(n), 0.0f, 1.0f); }
+
+float Hash(int x, int y) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xffff) / 65535.0f;
+}
+
+struct Builtin {
+    const char* name;
+    int size;
+    bool repeat;
+    std::function<std::pair<float, float>(float, float)> draw;
+};
+
+const std::vector<Builtin>& Builtins() {
+    static const std::vector<Builtin> list = {
+        {"white", 4, true,
+         [](float, float) {
+             return std::pair{1.0f, 1.0f};
+         }},
+        {"checker", 64, true,
+         [](float u, float v) {
+             const bool odd = (int(u * 8) + int(v * 8)) % 2 != 0;
+             return std::pair{odd ? 0.75f : 1.0f, 1.0f};
+         }},
+        {"stripes", 64, true,
+         [](float u, float v) {
+             const float s = std::fmod(u + v, 0.5f);
+             return std::pair{s < 0.25f ? 1.0f : 0.7f, 1.0f};
+         }},
+        // Chevrons pointing along +u: a road line scrolls them towards its end.
+        {"arrows", 64, true,
+         [](float u, float v) {
+             const float d = std::abs(std::fmod(u + std::abs(v - 0.5f), 1.0f) - 0.5f);
+             return std::pair{1.0f, Edge(d - 0.17f, 64)};
+         }},
+        {"circle", 128, false,
+         [](float u, float v) {
+             const float r = std::hypot(u - 0.5f, v - 0.5f);
+             return std::pair{1.0f, Edge(r - 0.5f + 1.0f / 128, 128)};
+         }},
+        {"ring", 128, false,
+         [](float u, float v) {
+             const float r = std::hypot(u - 0.5f, v - 0.5f);
+             return std::pair{1.0f, Edge(std::abs(r - 0.43f) - 0.06f, 128)};
+         }},
+        {"soft", 64, false,
+         [](float u, float v) {
+             const float r = std::min(1.0f, std::hypot(u - 0.5f, v - 0.5f) * 2);
+             return std::pair{1.0f, (1 - r) * (1 - r)};
+         }},
+        {"noise", 64, true,
+         [](float u, float v) {
+             const int x = int(u * 64), y = int(v * 64);
+             return std::pair{0.75f + 0.25f * Hash(x, y), 1.0f};
+         }},
+        {"gradient", 64, false,
+         [](float u, float) {
+             return std::pair{1.0f, 1.0f - u};
+         }},
+        {"rounded", 64, false,
+         [](float u, float v) {
+             const float r = 0.25f;
+             const float dx = std::max(std::abs(u - 0.5f) - (0.5f - r), 0.0f);
+             const float dy = std::max(std::abs(v - 0.5f) - (0.5f - r), 0.0f);
+             return std::pair{1.0f, Edge(std::hypot(dx, dy) - r + 1.0f / 64, 64)};
+         }},
+    };
+    return list;
+}
+} // namespace
+
+const std::vector<std::string>& TextureLibrary::BuiltinNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const Builtin& b : Builtins()) n.emplace_back(b.name);
+        return n;
+    }();
+    return names;
+}
+
+const Texture* TextureLibrary::Register(std::string name, int width, int height, std::vector<uint8_t> rgba,
+                                        bool repeat, bool smooth) {
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) {
+        log::Error("texture \"{}\": {} bytes do not make a {}x{} RGBA image", name, rgba.size(), width,
+                   height);
+        return nullptr;
+    }
+    // Replaced in place: renderers may hold the pointer.
+    auto& slot = textures_[name];
+    if (!slot) {
+        slot = std::make_unique<Texture>();
+        slot->id = g_nextTextureId++;
+    } else {
+        ++slot->version;
+    }
+    slot->name = std::move(name);
+    slot->width = width;
+    slot->height = height;
+    slot->rgba = std::move(rgba);
+    slot->repeat = repeat;
+    slot->smooth = smooth;
+    return slot.get();
+}
+
+const Texture* TextureLibrary::Find(std::string_view name) {
+    if (name.empty()) return nullptr;
+    auto it = textures_.find(name);
+    if (it != textures_.end()) return it->second.get();
+    for (const Builtin& b : Builtins())
+        if (name == b.name) return Register(b.name, b.size, b.size, Draw(b.size, b.draw), b.repeat, true);
+    if (warned_.insert(std::string(name)).second)
+        log::Warning("unknown texture \"{}\": drawn plain white", name);
+    return nullptr;
+}
+
+} // namespace strat

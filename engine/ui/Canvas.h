@@ -1,0 +1,43 @@
+#pragma once
+// The root of a UI tree. A screen-space canvas covers the screen in pixels with the origin at
+// the bottom-left, drawn over the 3D view; with a reference resolution its units are scaled so
+// the layout keeps its proportions on any screen. A world-space canvas is placed by its object's
+// transform (its UiRect gives the size in canvas units; scale the object to fit the world) and
+// drawn in the 3D view, as signs and bars over units.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace strat {
+
+enum class CanvasMode { ScreenSpace, WorldSpace };
+STRAT_ENUM_NAMES(CanvasMode, "ScreenSpace", "WorldSpace")
+
+class Canvas final : public Component {
+public:
+    CanvasMode Mode = CanvasMode::ScreenSpace;
+    Vec2 ReferenceResolution{0, 0};  // screen-space: the design size; (0, 0) keeps 1 unit = 1 pixel
+    float MatchWidthOrHeight = 0.5f; // 0 scales by width, 1 by height, between blends the two
+    int SortOrder = 0;               // screen-space canvases draw in this order, higher on top
+
+    void Reflect(Reflector& r) override {
+        r("Mode", Mode)("ReferenceResolution", ReferenceResolution)("MatchWidthOrHeight", MatchWidthOrHeight);
+        r("SortOrder", SortOrder);
+    }
+
+    bool screenSpace() const { return Mode == CanvasMode::ScreenSpace; }
+    // Pixels per canvas unit (screen-space).
+    float scaleFactor() const;
+    // The screen in canvas units (screen-space).
+    Vec2 size() const;
+    // Puts a screen-space canvas's transform at the screen origin with its scale.
+    void Apply();
+
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+private:
+    friend class UiSystem;
+    int listIndex_ = -1;
+};
+
+} // namespace strat

@@ -1,0 +1,234 @@
+#include "engine/ui/UiSystem.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/WorldMatrix.h"
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace strat {
+
+void UiSystem::Add(Canvas* c) {
+    if (c->listIndex_ >= 0) return;
+    c->listIndex_ = int(canvases_.size());
+    canvases_.push_back(c);
+}
+
+void UiSystem::Remove(Canvas* c) {
+    const int i = c->listIndex_;
+    if (i < 0) return;
+    canvases_[size_t(i)] = canvases_.back();
+    canvases_[size_t(i)]->listIndex_ = i;
+    canvases_.pop_back();
+    c->listIndex_ = -1;
+}
+
+void UiSystem::InjectPointer(int id, Vec2 screenPosition, bool down) {
+    queue_.push_back({id, screenPosition, down});
+}
+
+const UiSystem::PointerState* UiSystem::pointer(int id) const {
+    for (const PointerState& p : pointers_)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+void UiSystem::CollectRoots() {
+    roots_.clear();
+    for (Canvas* c : canvases_) {
+        const SceneObject* parent = c->object().parent();
+        if (parent && parent->GetComponentInParent<Canvas>()) continue; // nested: part of its parent's tree
+        roots_.push_back(c);
+    }
+    // World-space canvases draw inside the 3D view, before every overlay.
+    std::stable_sort(roots_.begin(), roots_.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->screenSpace() != b->screenSpace()) return !a->screenSpace();
+        if (a->SortOrder != b->SortOrder) return a->SortOrder < b->SortOrder;
+        return a->object().instanceId() < b->object().instanceId();
+    });
+}
+
+void UiSystem::Visit(SceneObject& o, int canvas, bool sync) {
+    if (!o.activeInHierarchy() || o.destroyQueued()) return;
+    for (const auto& c : o.components()) {
+        Component* comp = c.get();
+        if (comp->destroyQueued() || !comp->enabled()) continue;
+        // What a class is never changes: cast once per class, not per component per frame.
+        auto [it, fresh] = kinds_.try_emplace(&comp->type());
+        if (fresh)
+            it->second = {dynamic_cast<UiElement*>(comp) != nullptr, dynamic_cast<IUiSync*>(comp) != nullptr};
+        if (sync && it->second.sync) dynamic_cast<IUiSync*>(comp)->UiSync();
+        if (it->second.element) order_.push_back({static_cast<UiElement*>(comp), canvas});
+    }
+    for (SceneObject* child : o.children()) Visit(*child, canvas, sync);
+}
+
+void UiSystem::Flatten(bool sync) {
+    order_.clear();
+    for (size_t i = 0; i < roots_.size(); ++i) Visit(roots_[i]->object(), int(i), sync);
+}
+
+namespace {
+void LayoutTree(SceneObject& o) {
+    for (SceneObject* child : o.children()) {
+        if (!child->activeInHierarchy()) continue;
+        if (UiRect* r = FindExact<UiRect>(*child)) r->Apply();
+        LayoutTree(*child);
+    }
+}
+
+// Where the ray crosses the element's plane inside its rectangle, as a distance along the ray.
+bool HitElement(const UiElement& e, const Ray& ray, float& distance) {
+    const UiRect* r = e.rect();
+    if (!r) return false;
+    const Mat4 m = WorldMatrix(e.object());
+    if (!(std::abs(glm::determinant(m)) > 1e-20f)) return false; // scaled to nothing
+    const Mat4 inv = glm::inverse(m);
+    const Vec3 o = Vec3(inv * Vec4(ray.origin, 1));
+    const Vec3 d = Vec3(inv * Vec4(ray.direction, 0));
+    if (std::abs(d.z) < 1e-12f) return false;
+    const float t = -o.z / d.z;
+    if (t < 0) return false;
+    const Vec3 q = o + d * t;
+    if (!r->rect().Contains(Vec2(q))) return false;
+    distance = t;
+    return true;
+}
+} // namespace
+
+void UiSystem::Layout() {
+    CollectRoots();
+    for (Canvas* c : roots_) {
+        c->Apply();
+        LayoutTree(c->object());
+    }
+}
+
+void UiSystem::RaycastAll(Vec2 p, std::vector<UiElement*>& hits) {
+    hits.clear();
+    worldHits_.clear();
+    CollectRoots();
+    Flatten(false);
+    Ray cameraRay;
+    bool haveCamera = false;
+    for (const Entry& en : order_)
+        if (!roots_[size_t(en.canvas)]->screenSpace()) {
+            if (Camera* cam = Camera::Main(world())) {
+                cameraRay = cam->ScreenToWorldRay(p);
+                haveCamera = true;
+            }
+            break;
+        }
+    const Ray screenRay{Vec3(p, -1e4f), Vec3(0, 0, 1)};
+    for (size_t i = order_.size(); i-- > 0;) {
+        UiElement* e = order_[i].element;
+        if (!e->RaycastTarget) continue;
+        const bool screen = roots_[size_t(order_[i].canvas)]->screenSpace();
+        if (!screen && !haveCamera) continue;
+        float t = 0;
+        if (!HitElement(*e, screen ? screenRay : cameraRay, t)) continue;
+        if (screen)
+            hits.push_back(e);
+        else
+            worldHits_.push_back({e, t});
+    }
+    std::stable_sort(worldHits_.begin(), worldHits_.end(),
+                     [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
+    for (const Hit& h : worldHits_) hits.push_back(h.element);
+}
+
+UiElement* UiSystem::Raycast(Vec2 p) {
+    RaycastAll(p, scratchHits_);
+    return scratchHits_.empty() ? nullptr : scratchHits_.front();
+}
+
+IPointerHandler* UiSystem::HandlerFor(UiElement* e, Component** owner) {
+    for (SceneObject* o = &e->object(); o; o = o->parent())
+        for (const auto& c : o->components())
+            if (c->activeAndEnabled() && !c->destroyQueued())
+                if (auto* h = dynamic_cast<IPointerHandler*>(c.get())) {
+                    *owner = c.get();
+                    return h;
+                }
+    return nullptr;
+}
+
+void UiSystem::Deliver(const Queued& q) {
+    PointerState* s = nullptr;
+    for (PointerState& p : pointers_)
+        if (p.id == q.id) s = &p;
+    if (!s) {
+        pointers_.push_back({});
+        s = &pointers_.back();
+        s->id = q.id;
+        s->position = q.position;
+    }
+    const Vec2 previous = s->position;
+    s->position = q.position;
+    auto event = [&] {
+        PointerEvent e;
+        e.pointerId = s->id;
+        e.position = q.position;
+        e.pressPosition = s->pressPosition;
+        e.delta = q.position - previous;
+        e.target = s->pressed.get();
+        return e;
+    };
+    auto handler = [&]() -> IPointerHandler* {
+        Component* c = s->handler.get();
+        return c && c->activeAndEnabled() ? dynamic_cast<IPointerHandler*>(c) : nullptr;
+    };
+    if (q.down && !s->down) {
+        s->down = true;
+        s->pressPosition = q.position;
+        UiElement* top = Raycast(q.position);
+        Component* owner = nullptr;
+        IPointerHandler* h = top ? HandlerFor(top, &owner) : nullptr;
+        s->pressed = top;
+        s->handler = owner;
+        if (h) h->OnPointerDown(event());
+    } else if (q.down && s->down) {
+        if (q.position != previous)
+            if (IPointerHandler* h = handler()) h->OnDrag(event());
+    } else if (!q.down && s->down) {
+        s->down = false;
+        IPointerHandler* h = handler();
+        const PointerEvent e = event();
+        s->handler = nullptr;
+        s->pressed = nullptr;
+        if (h) h->OnPointerUp(e);
+    }
+}
+
+void UiSystem::OnInput() {
+    Layout();
+    // Handlers may inject more pointers (a bot); those wait for the next frame.
+    delivering_.swap(queue_);
+    for (const Queued& q : delivering_) Deliver(q);
+    delivering_.clear();
+}
+
+void UiSystem::OnLateUpdate(float) {
+    CollectRoots();
+    Flatten(true);
+    Layout();
+}
+
+void UiSystem::BuildDrawList(SpriteList& list, TextureLibrary& textures, bool drawWorld) {
+    CollectRoots();
+    Flatten(false);
+    UiDrawContext ctx;
+    ctx.list = &list;
+    ctx.textures = &textures;
+    for (const Entry& en : order_) {
+        const Canvas* c = roots_[size_t(en.canvas)];
+        if (!c->screenSpace() && !drawWorld) continue;
+        ctx.pass = c->screenSpace() ? SpritePass::Screen : SpritePass::WorldCanvas;
+        ctx.toWorld = WorldMatrix(en.element->object());
+        en.element->Populate(ctx);
+    }
+}
+
+} // namespace strat

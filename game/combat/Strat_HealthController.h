@@ -1,0 +1,106 @@
+#pragma once
+// What makes a scene object a combatant: side, health, damage and healing, the death sequence,
+// hit/heal/death effects, sinking and removal of corpses, and the push of explosions. Every hit
+// in the game arrives here as a Strat_DamageInstance.
+#include "engine/core/Action.h"
+#include "engine/core/Event.h"
+#include "engine/core/World.h"
+#include "game/combat/IBlowable.h"
+#include "game/combat/Strat_DamageInstance.h"
+#include "game/core/IPoolable.h"
+
+#include <functional>
+#include <vector>
+
+namespace strat {
+
+class Collider;
+class ParticleEffect;
+
+class Strat_HealthController : public Component, public IBlowable, public ToolBox::IPoolable {
+public:
+    using OnDamageEventDelegate = Event<const Strat_DamageInstance&>;
+
+    // A parameterless event that content wires as a list of "Type.Method" calls and code adds
+    // handlers to. Template copies take the wired calls only.
+    struct WiredEvent {
+        std::vector<ActionCall> Calls;
+        Event<> Listeners;
+        WiredEvent() = default;
+        WiredEvent(const WiredEvent& o) : Calls(o.Calls) {}
+        WiredEvent& operator=(const WiredEvent& o) {
+            Calls = o.Calls;
+            return *this;
+        }
+        void Invoke();
+    };
+
+    OnDamageEventDelegate OnDamage; // every accepted hit
+    OnDamageEventDelegate OnDeath;  // once, on the killing hit, while Alive is still true
+    WiredEvent OnExplosion;         // an explosion reaction starts while alive
+    int Team = 0;                   // 0: the player's side, 1: the enemies
+    bool Alive = true;
+    bool Targetable = true; // false keeps target finders off this actor
+    float MaxHealth = 100;  // > 0
+    float CurrentHealth = 100;
+    bool SunkOnDeath = false;   // the corpse sinks into the ground from 5 s after death
+    bool RemoveOnDeath = false; // the corpse goes back to its pool 14 s after death
+    bool IgnoreBlows = false;   // explosions do not push it
+    std::vector<Ref<SceneObject>> disableOnDeath;
+    std::vector<Ref<SceneObject>> enableOnDeath;
+    std::vector<Ref<SceneObject>> HitFX;         // effect templates, one shown at each hit (from the Fx pool)
+    Ref<ParticleEffect> HealFX;                  // may be empty; plays while healing
+    std::vector<Ref<SceneObject>> DeathFX;       // effect templates, one copied in at death
+    Ref<Collider> MainCollider;                  // own collider when left empty
+    float healFxFade = 0;                        // seconds until the heal effect stops
+    float EnforceMinimumHP = 0;                  // damage never takes health below this
+    std::vector<Ref<SceneObject>> BulletTargets; // aiming points; own object when left empty
+
+    // Experience for a killed enemy goes to the character, which sets this when it exists; no
+    // character, no grant.
+    static inline std::function<void(int)> OnEnemyKilledXp;
+
+    float PercentHealth() const { return CurrentHealth / MaxHealth; } // not clamped; <= 0 is dead
+
+    // Applies a hit; the damage taken (before the minimum-health clamp), 0 when ignored.
+    float DealDamage(const Strat_DamageInstance& d);
+    // Adds health up to MaxHealth; the amount added.
+    float DealHeal(float heal);
+    void Death();
+    // Restarts the corpse's sinking and removal clocks.
+    void HoldDecay();
+    void BlowUp(Vec3 blowPos, float force) override;
+    void OnSpawn() override;
+    void OnDespawn() override {}
+
+    void Reflect(Reflector& r) override;
+    void OnStart() override;
+    void OnTick() override;
+
+private:
+    Routine BlowRoutine(Vec3 blowPos, float force);
+    Routine ExplosionReaction_Routine(Vec3 blowPos, float force, bool rotate);
+    void StopHealFx();
+    void ShowHitFx(const Strat_DamageInstance& d);
+
+    float deathtimer = 0; // seconds since death
+    bool rigided = false; // the corpse's bodies were made kinematic
+};
+
+template <>
+struct FieldTraits<Strat_HealthController::WiredEvent> {
+    using Calls = std::vector<ActionCall>;
+    static constexpr const char* kName = "event";
+    static constexpr bool kHasRefs = true;
+    static void Read(ReadContext& c, const Json& in, Strat_HealthController::WiredEvent& v) {
+        FieldTraits<Calls>::Read(c, in, v.Calls);
+    }
+    static void Write(Json& out, const Strat_HealthController::WiredEvent& v) {
+        FieldTraits<Calls>::Write(out, v.Calls);
+    }
+    static void VisitRefs(RefVisitor& vis, Strat_HealthController::WiredEvent& v) {
+        FieldTraits<Calls>::VisitRefs(vis, v.Calls);
+    }
+};
+
+} // namespace strat
