@@ -1,0 +1,73 @@
+#pragma once
+// World-space primitive shapes and the exact tests between them. Trigger reports only need
+// "do these overlap", so primitive pairs are answered here in closed form instead of by a
+// general narrow phase; only triangle meshes go through Bullet.
+#include "engine/physics/Bounds.h"
+
+#include <cstdint>
+
+namespace strat::physics {
+
+enum class ShapeKind : uint8_t { Sphere, Capsule, Box, Mesh };
+
+struct ShapeGeo {
+    ShapeKind kind = ShapeKind::Sphere;
+    Vec3 center{0};
+    // Unit axes of the shape's frame (box faces; axis[1] is the capsule's long axis).
+    Vec3 axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Vec3 half{0};      // box: half extents along the axes
+    float radius = 0;  // sphere, capsule
+    float segHalf = 0; // capsule: half length of the inner segment (0 for a sphere-like capsule)
+
+    Vec3 segA() const { return center - axis[1] * segHalf; }
+    Vec3 segB() const { return center + axis[1] * segHalf; }
+};
+
+ShapeGeo MakeSphere(const Vec3& center, float radius);
+// The capsule's segment runs along `dir` (unit); total length is 2 * (segHalf + radius).
+ShapeGeo MakeCapsule(const Vec3& center, const Vec3& dir, float segHalf, float radius);
+ShapeGeo MakeBox(const Vec3& center, const Quat& rotation, const Vec3& half);
+
+Bounds BoundsOf(const ShapeGeo& s); // not for meshes
+
+// Strict overlap (touching surfaces do not overlap). Both shapes must be primitives.
+inline bool Overlap(const ShapeGeo& a, const ShapeGeo& b);
+
+// Squared distance helpers, exposed for tests.
+inline float PointSegmentDist2(const Vec3& p, const Vec3& a, const Vec3& b) {
+    const Vec3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    float t = len2 > 0 ? glm::dot(p - a, ab) / len2 : 0.0f;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    const Vec3 d = p - (a + ab * t);
+    return glm::dot(d, d);
+}
+float SegmentSegmentDist2(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1);
+Vec3 ClosestPointOnBox(const ShapeGeo& box, const Vec3& p);
+float SegmentBoxDist2(const Vec3& a, const Vec3& b, const ShapeGeo& box);
+bool BoxBox(const ShapeGeo& a, const ShapeGeo& b);
+
+// Ray against a primitive; `dir` is unit length. A ray starting inside the shape does not hit
+// it. On a hit within maxDist: distance along the ray and the outward surface normal.
+bool RayShape(const ShapeGeo& s, const Vec3& origin, const Vec3& dir, float maxDist, float& dist,
+              Vec3& normal);
+
+bool OverlapSlow(const ShapeGeo& a, const ShapeGeo& b);
+
+// The pairs that trigger volumes meet most (spheres and capsules) are tested inline.
+inline bool Overlap(const ShapeGeo& a, const ShapeGeo& b) {
+    if (a.kind == ShapeKind::Sphere) {
+        const float r = a.radius + b.radius;
+        if (b.kind == ShapeKind::Sphere) {
+            const Vec3 d = a.center - b.center;
+            return glm::dot(d, d) < r * r;
+        }
+        if (b.kind == ShapeKind::Capsule) return PointSegmentDist2(a.center, b.segA(), b.segB()) < r * r;
+    } else if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Sphere) {
+        const float r = a.radius + b.radius;
+        return PointSegmentDist2(b.center, a.segA(), a.segB()) < r * r;
+    }
+    return OverlapSlow(a, b);
+}
+
+} // namespace strat::physics

@@ -1,0 +1,889 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include "engine/core/Content.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorldImpl.h"
+#include "engine/physics/TriggerHooks.h"
+
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace strat {
+
+btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+namespace {
+using physics::ShapeKind;
+using Impl = PhysicsWorld::Impl;
+
+uint64_t Mix(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+} // namespace
+
+btMatrix3x3 BasisOf(const physics::ShapeGeo& g) {
+    const Vec3 &a = g.axis[0], &b = g.axis[1], &c = g.axis[2];
+    return btMatrix3x3(a.x, b.x, c.x, a.y, b.y, c.y, a.z, b.z, c.z);
+}
+
+namespace {
+Vec4 DimsOf(const physics::ShapeGeo& g, const Vec3& scale) {
+    switch (g.kind) {
+    case ShapeKind::Sphere:
+        return {g.radius, 0, 0, 0};
+    case ShapeKind::Capsule:
+        return {g.radius, g.segHalf, 0, 1};
+    case ShapeKind::Box:
+        return {g.half, 2};
+    case ShapeKind::Mesh:
+        return {scale, 3};
+    }
+    return {0, 0, 0, -1};
+}
+} // namespace
+
+std::unique_ptr<btCollisionShape> MakeBulletShape(const physics::ShapeGeo& g) {
+    switch (g.kind) {
+    case ShapeKind::Sphere:
+        return std::make_unique<btSphereShape>(std::max(g.radius, 1e-4f));
+    case ShapeKind::Capsule:
+        return std::make_unique<btCapsuleShape>(std::max(g.radius, 1e-4f), std::max(2 * g.segHalf, 0.0f));
+    case ShapeKind::Box:
+        return std::make_unique<btBoxShape>(ToBt(glm::max(g.half, Vec3(1e-4f))));
+    case ShapeKind::Mesh:
+        break;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- Impl basics
+
+bool Impl::LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
+    return ((*matrix)[a->getUserIndex2() & 31] >> (b->getUserIndex2() & 31)) & 1u;
+}
+
+Impl::Impl(PhysicsWorld& s) : self(s) {
+    matrix.fill(~0u);
+    config = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    bt = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                   config.get());
+    bt->setGravity(ToBt(gravity));
+    // Static objects never move by themselves; their boxes are refreshed when code moves them.
+    bt->setForceUpdateAllAabbs(false);
+    filter.matrix = &matrix;
+    bt->getPairCache()->setOverlapFilterCallback(&filter);
+}
+
+Impl::~Impl() {
+    for (Proxy& p : proxies) RemoveFromBullet(p);
+    for (BodyEntry& e : bodies)
+        if (e.inWorld) bt->removeRigidBody(e.rb.get());
+}
+
+void Impl::ChainHash(const SceneObject& o, uint64_t& pose, uint64_t& ancestry) const {
+    uint64_t h = 0x9E3779B97F4A7C15ULL, a = 0x51ED270B27D2A2F5ULL;
+    for (const SceneObject* s = &o; s; s = s->parent()) {
+        h = Mix(h + s->instanceId());
+        h = Mix(h + s->poseVersion());
+        if (s != &o) a = Mix(a + s->instanceId());
+    }
+    pose = h;
+    ancestry = a;
+}
+
+uint64_t Impl::RelHash(const SceneObject& o, const SceneObject* stop) const {
+    uint64_t h = 0x2545F4914F6CDD1DULL;
+    for (const SceneObject* s = &o; s && s != stop; s = s->parent()) {
+        h = Mix(h + s->instanceId());
+        h = Mix(h + s->poseVersion());
+    }
+    return h;
+}
+
+void Impl::MarkDirty(const Proxy& p) {
+    switch (p.mover) {
+    case Mover::Static:
+        staticDirty = true;
+        break;
+    case Mover::Code:
+        codeDirty = true;
+        break;
+    case Mover::Body:
+        bodyDirty = true;
+        break;
+    }
+}
+
+btTransform Impl::BulletPose(const Proxy& p) const {
+    if (p.desc.kind == ShapeKind::Mesh) return btTransform(ToBt(p.rotation), ToBt(p.position));
+    return btTransform(BasisOf(p.geo), ToBt(p.geo.center));
+}
+
+void Impl::BuildMesh(Proxy& p) {
+    std::vector<Vec3> v;
+    std::vector<int> t;
+    static_cast<const MeshCollider*>(p.collider)->GetTriangles(v, t);
+    p.meshEmpty = t.empty();
+    if (p.meshEmpty) return;
+    p.mesh = std::make_unique<MeshData>();
+    p.mesh->triangles = std::make_unique<btTriangleMesh>();
+    for (size_t i = 0; i + 2 < t.size(); i += 3)
+        p.mesh->triangles->addTriangle(ToBt(v[size_t(t[i])]), ToBt(v[size_t(t[i + 1])]),
+                                       ToBt(v[size_t(t[i + 2])]));
+    p.mesh->shape = std::make_unique<btBvhTriangleMeshShape>(p.mesh->triangles.get(), true);
+}
+
+bool Impl::EnsureShape(Proxy& p) {
+    if (p.desc.kind == ShapeKind::Mesh && p.meshEmpty) return false;
+    const Vec4 dims = DimsOf(p.geo, p.scale);
+    if (p.shape && dims == p.shapeDims) return true;
+    std::unique_ptr<btCollisionShape> shape;
+    if (p.desc.kind == ShapeKind::Mesh)
+        shape = std::make_unique<btScaledBvhTriangleMeshShape>(p.mesh->shape.get(), ToBt(p.scale));
+    else
+        shape = MakeBulletShape(p.geo);
+    const bool wasIn = p.inBullet;
+    if (wasIn) bt->removeRigidBody(p.object.get());
+    if (p.object) p.object->setCollisionShape(shape.get());
+    p.shape = std::move(shape);
+    p.shapeDims = dims;
+    if (wasIn) bt->addRigidBody(p.object.get());
+    return true;
+}
+
+void Impl::AddToBullet(Proxy& p, uint32_t index) {
+    if (p.inBullet || !EnsureShape(p)) return;
+    const btTransform pose = BulletPose(p);
+    if (!p.object) {
+        btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, p.shape.get());
+        p.object = std::make_unique<btRigidBody>(ci);
+    }
+    btRigidBody& o = *p.object;
+    o.setUserIndex(int(index));
+    o.setUserIndex2(p.layer);
+    int flags = o.getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    flags |= p.mover == Mover::Static ? btCollisionObject::CF_STATIC_OBJECT
+                                      : btCollisionObject::CF_KINEMATIC_OBJECT;
+    o.setCollisionFlags(flags);
+    o.forceActivationState(p.mover == Mover::Static ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+    o.setWorldTransform(pose);
+    o.setInterpolationWorldTransform(pose);
+    o.setLinearVelocity(btVector3(0, 0, 0));
+    o.setAngularVelocity(btVector3(0, 0, 0));
+    bt->addRigidBody(&o);
+    p.inBullet = true;
+}
+
+void Impl::RemoveFromBullet(Proxy& p) {
+    if (!p.inBullet) return;
+    bt->removeRigidBody(p.object.get());
+    p.inBullet = false;
+}
+
+void Impl::UpdateGeometry(Proxy& p, uint32_t index) {
+    const SceneObject& o = p.collider->object();
+    p.position = o.position();
+    p.rotation = o.rotation();
+    p.scale = o.lossyScale();
+    if (p.desc.kind == ShapeKind::Mesh) {
+        p.geo = physics::ShapeGeo{};
+        p.geo.kind = ShapeKind::Mesh;
+        p.geo.center = p.position;
+        p.box = Bounds{p.position, p.position};
+        if (p.meshEmpty) return;
+        EnsureShape(p);
+        if (!p.object) {
+            // Queries and trigger tests reach meshes through Bullet, in the world or not.
+            btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, p.shape.get());
+            p.object = std::make_unique<btRigidBody>(ci);
+            p.object->setUserIndex(int(index));
+            p.object->setUserIndex2(p.layer);
+        }
+        btVector3 mn, mx;
+        p.shape->getAabb(BulletPose(p), mn, mx);
+        p.box = Bounds{FromBt(mn), FromBt(mx)};
+    } else {
+        p.geo = p.collider->WorldShape(p.position, p.rotation, p.scale);
+        p.box = physics::BoundsOf(p.geo);
+        if (p.object) EnsureShape(p);
+    }
+    if (!p.object) return;
+    const btTransform pose = BulletPose(p);
+    p.object->setWorldTransform(pose);
+    if (p.mover == Mover::Static || !p.inBullet) p.object->setInterpolationWorldTransform(pose);
+    if (p.inBullet && p.mover == Mover::Static) bt->updateSingleAabb(p.object.get());
+}
+
+// ---------------------------------------------------------------- registration
+
+uint32_t Impl::AddProxy(Collider& c) {
+    uint32_t i;
+    if (!freeProxies.empty()) {
+        i = freeProxies.back();
+        freeProxies.pop_back();
+    } else {
+        i = uint32_t(proxies.size());
+        proxies.emplace_back();
+        liveSerial.push_back(0);
+        wants.push_back(0);
+    }
+    Proxy& p = proxies[i];
+    p = Proxy{};
+    p.collider = &c;
+    p.serial = nextSerial++;
+    if (nextSerial == 0) nextSerial = 1;
+    c.proxy_ = int32_t(i);
+    SceneObject& o = c.object();
+    p.trigger = c.IsTrigger;
+    p.staticFlag = o.isStatic();
+    p.layer = o.layer();
+    p.dead = o.destroyQueued();
+    liveSerial[i] = p.dead ? 0 : p.serial;
+    p.desc = c.Describe();
+    if (p.desc.kind == ShapeKind::Capsule && (p.desc.direction < 0 || p.desc.direction > 2))
+        log::Error("\"{}\": CapsuleCollider.Direction {} is not 0 (X), 1 (Y) or 2 (Z); using Y", o.Path(),
+                   p.desc.direction);
+    if (p.desc.kind == ShapeKind::Mesh) {
+        const auto& mc = static_cast<const MeshCollider&>(c);
+        if (!mc.Mesh.empty() && mc.Mesh != "cube" && mc.Mesh != "plane")
+            log::Error("\"{}\": MeshCollider.Mesh \"{}\" is not a built-in mesh (cube, plane)", o.Path(),
+                       mc.Mesh);
+        else if (mc.Mesh.empty() && (mc.Triangles.size() % 3 != 0 ||
+                                     std::any_of(mc.Triangles.begin(), mc.Triangles.end(), [&](int t) {
+                                         return t < 0 || size_t(t) >= mc.Vertices.size();
+                                     })))
+            log::Error(
+                "\"{}\": MeshCollider.Triangles has an incomplete triangle or an index outside Vertices",
+                o.Path());
+        BuildMesh(p);
+    }
+    ChainHash(o, p.poseHash, p.ancestry);
+    UpdateGeometry(p, i);
+    Attach(i);
+    RefreshReceivers(i);
+    if (p.trigger) triggers.push_back({i, p.serial});
+    MarkDirty(p);
+    return i;
+}
+
+void Impl::RemoveProxy(uint32_t i) {
+    Proxy& p = proxies[i];
+    if (p.body >= 0) {
+        BodyEntry& e = bodies[size_t(p.body)];
+        std::erase(e.colliders, i);
+        e.compoundDirty = true;
+    }
+    RemoveFromBullet(p);
+    MarkDirty(p);
+    if (p.trigger) triggerHoles = true;
+    p.collider = nullptr;
+    p.serial = 0;
+    liveSerial[i] = 0;
+    wants[i] = 0;
+    // Bullet objects go at once: nothing may keep pointing at the shape.
+    p.object.reset();
+    p.shape.reset();
+    p.mesh.reset();
+    freeProxies.push_back(i);
+}
+
+int32_t Impl::ResolveBody(const Collider& c) const {
+    for (const SceneObject* o = &c.object(); o; o = o->parent())
+        for (const auto& comp : o->components())
+            if (auto* b = dynamic_cast<PhysicsBody*>(comp.get()); b && b->entry_ >= 0 && b->physics_ == &self)
+                return b->entry_;
+    return -1;
+}
+
+void Impl::Attach(uint32_t i) {
+    Proxy& p = proxies[i];
+    const int32_t nb = ResolveBody(*p.collider);
+    if (nb != p.body) {
+        if (p.body >= 0) {
+            BodyEntry& old = bodies[size_t(p.body)];
+            std::erase(old.colliders, i);
+            old.compoundDirty = true;
+        }
+        p.body = nb;
+        if (nb >= 0) {
+            bodies[size_t(nb)].colliders.push_back(i);
+            bodies[size_t(nb)].compoundDirty = true;
+        }
+    }
+    SceneObject* owner = nb >= 0 ? &bodies[size_t(nb)].body->object() : &p.collider->object();
+    if (owner != p.owner) {
+        MarkDirty(p); // indexes carry the owner
+        p.owner = owner;
+    }
+    if (nb >= 0) {
+        const BodyEntry& e = bodies[size_t(nb)];
+        p.relHash = RelHash(p.collider->object(), p.owner);
+        SetMover(i, e.inWorld ? Mover::Body : Mover::Code);
+    } else {
+        p.relHash = 0;
+        SetMover(i, p.staticFlag ? Mover::Static : Mover::Code);
+    }
+}
+
+void Impl::SetMover(uint32_t i, Mover m) {
+    Proxy& p = proxies[i];
+    if (p.mover != m) {
+        MarkDirty(p);
+        RemoveFromBullet(p);
+        p.mover = m;
+        MarkDirty(p);
+        p.poseHash = 0; // refresh the geometry at the next sync
+    }
+    if (m == Mover::Static && !p.trigger) AddToBullet(p, i);
+}
+
+// ---------------------------------------------------------------- per step
+
+void Impl::RefreshReceivers(uint32_t i) {
+    // A hash of the receiving components' addresses tells when to look at their classes again.
+    // Components only leave at the end of a frame, so a new one at a freed address is always
+    // seen by a step or by the check in OnInput in between.
+    Proxy& p = proxies[i];
+    const SceneObject& o = p.collider->object();
+    uint64_t sig = 0x84222325CBF29CE4ULL;
+    auto add = [&](const SceneObject& obj) {
+        for (const auto& c : obj.components()) sig = Mix(sig + uint64_t(uintptr_t(c.get())));
+        sig = Mix(sig + obj.components().size());
+    };
+    add(o);
+    if (p.owner && p.owner != &o) add(*p.owner);
+    if (sig == p.receiverSig) return;
+    p.receiverSig = sig;
+    uint8_t w = 0;
+    for (const auto& c : o.components()) w |= physics::TriggerHooksOf(*c);
+    if (p.owner && p.owner != &o)
+        for (const auto& c : p.owner->components()) w |= physics::TriggerHooksOf(*c);
+    wants[i] = w;
+}
+
+void Impl::SyncProxy(uint32_t i) {
+    Proxy& p = proxies[i];
+    Collider& c = *p.collider;
+    const SceneObject& o = c.object();
+    const bool dead = o.destroyQueued();
+    if (dead != p.dead) {
+        MarkDirty(p);
+        p.dead = dead;
+        liveSerial[i] = dead ? 0 : p.serial;
+    }
+    if (c.IsTrigger != p.trigger || o.isStatic() != p.staticFlag) {
+        pending.push_back(i);
+        return;
+    }
+    if (o.layer() != p.layer) {
+        p.layer = o.layer();
+        MarkDirty(p);
+        if (p.object) p.object->setUserIndex2(p.layer);
+        if (p.inBullet) {
+            RemoveFromBullet(p);
+            AddToBullet(p, i);
+        }
+    }
+    const ShapeDesc d = c.Describe();
+    const bool shapeChanged = !(d == p.desc);
+    if (shapeChanged) {
+        if (d.mesh != p.desc.mesh) {
+            // New mesh data: rebuild the Bullet side from scratch.
+            RemoveFromBullet(p);
+            p.object.reset();
+            p.shape.reset();
+            p.mesh.reset();
+            p.shapeDims = Vec4(-1);
+            p.desc = d;
+            BuildMesh(p);
+            UpdateGeometry(p, i);
+            if (p.mover == Mover::Static && !p.trigger) AddToBullet(p, i);
+        }
+        p.desc = d;
+    }
+    uint64_t pose, anc;
+    ChainHash(o, pose, anc);
+    if (anc != p.ancestry) {
+        p.ancestry = anc;
+        Attach(i);
+    }
+    RefreshReceivers(i);
+    if (p.mover == Mover::Body) {
+        BodyEntry& e = bodies[size_t(p.body)];
+        if (shapeChanged) e.compoundDirty = true;
+        if (&o != p.owner) {
+            const uint64_t r = RelHash(o, p.owner);
+            if (r != p.relHash) {
+                p.relHash = r;
+                e.compoundDirty = true;
+            }
+        }
+        return; // geometry follows the body after the step
+    }
+    if (pose != p.poseHash || shapeChanged) {
+        p.poseHash = pose;
+        UpdateGeometry(p, i);
+        MarkDirty(p);
+    }
+}
+
+void Impl::SyncProxies() {
+    pending.clear();
+    const uint32_t n = uint32_t(proxies.size());
+    for (uint32_t i = 0; i < n; ++i)
+        if (proxies[i].collider) SyncProxy(i);
+    // A changed trigger or static flag re-registers: old pairs end silently, new ones enter.
+    for (uint32_t i : pending)
+        if (Collider* c = proxies[i].collider) {
+            self.Unregister(*c);
+            self.Register(*c);
+        }
+    if (triggerHoles) {
+        triggerHoles = false;
+        std::erase_if(triggers, [&](const TriggerRef& t) { return proxies[t.slot].serial != t.serial; });
+    }
+}
+
+void Impl::BuildIndexes() {
+    auto build = [&](physics::SpatialIndex& index, bool& dirty, Mover mover) {
+        if (!dirty) return;
+        dirty = false;
+        index.Clear();
+        const uint32_t n = uint32_t(proxies.size());
+        for (uint32_t i = 0; i < n; ++i) {
+            const Proxy& p = proxies[i];
+            if (!p.collider || p.mover != mover || p.dead || p.meshEmpty) continue;
+            physics::IndexPayload d;
+            d.serial = p.serial;
+            d.layer = uint16_t(p.layer);
+            d.flags = p.trigger ? kItemTrigger : 0;
+            d.owner = p.owner;
+            d.geo = p.geo;
+            index.Add(i, p.layer, p.box, d);
+        }
+        index.Build();
+    };
+    build(staticIndex, staticDirty, Mover::Static);
+    build(codeIndex, codeDirty, Mover::Code);
+    build(bodyIndex, bodyDirty, Mover::Body);
+}
+
+void Impl::ActivateKinematicsNearBodies(float dt) {
+    // Code-moved solids join Bullet only while a dynamic body is close enough to touch them
+    // within the next step or so, and leave again half a second after the last time.
+    toAdd.clear();
+    for (BodyEntry& e : bodies) {
+        if (!e.body || !e.inWorld) continue;
+        btVector3 mn, mx;
+        e.rb->getAabb(mn, mx);
+        Bounds b{FromBt(mn), FromBt(mx)};
+        b.Expand(0.5f + e.rb->getLinearVelocity().length() * dt * 2);
+        codeIndex.Query(b, matrix[size_t(e.layer & 31)], [&](const physics::IndexItem& it) {
+            Proxy& p = proxies[it.id];
+            if (p.trigger || p.dead) return;
+            p.keepUntil = tick + 25;
+            if (!p.inBullet) toAdd.push_back(it.id);
+        });
+    }
+    for (uint32_t id : toAdd) {
+        Proxy& p = proxies[id];
+        if (p.inBullet) continue;
+        AddToBullet(p, id);
+        if (p.inBullet) activeKinematic.push_back(id);
+    }
+    std::erase_if(activeKinematic, [&](uint32_t id) {
+        Proxy& p = proxies[id];
+        if (!p.collider || !p.inBullet || p.mover != Mover::Code) return true;
+        if (p.keepUntil < tick) {
+            RemoveFromBullet(p);
+            return true;
+        }
+        return false;
+    });
+}
+
+bool Impl::Exact(uint32_t qSlot, const physics::ShapeGeo& q, uint32_t cSlot, const physics::ShapeGeo& c) {
+    const bool qm = q.kind == ShapeKind::Mesh, cm = c.kind == ShapeKind::Mesh;
+    if (qm || cm) {
+        if (qm && cm) return false; // Bullet has no mesh-mesh test; meshes are level geometry
+        return qm ? ShapeVsMesh(c, proxies[qSlot]) : ShapeVsMesh(q, proxies[cSlot]);
+    }
+    return physics::Overlap(q, c);
+}
+
+bool Impl::ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh) {
+    if (mesh.meshEmpty || !mesh.object) return false;
+    struct Hit : btCollisionWorld::ContactResultCallback {
+        bool hit = false;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            if (cp.getDistance() < 0) hit = true;
+            return 0;
+        }
+    } cb;
+    const btTransform pose(BasisOf(g), ToBt(g.center));
+    auto test = [&](btCollisionShape& shape) {
+        btCollisionObject probe;
+        probe.setCollisionShape(&shape);
+        probe.setWorldTransform(pose);
+        bt->contactPairTest(&probe, mesh.object.get(), cb);
+    };
+    switch (g.kind) {
+    case ShapeKind::Sphere: {
+        btSphereShape s(std::max(g.radius, 1e-4f));
+        test(s);
+        break;
+    }
+    case ShapeKind::Capsule: {
+        btCapsuleShape s(std::max(g.radius, 1e-4f), 2 * g.segHalf);
+        test(s);
+        break;
+    }
+    case ShapeKind::Box: {
+        btBoxShape s(ToBt(glm::max(g.half, Vec3(1e-4f))));
+        test(s);
+        break;
+    }
+    case ShapeKind::Mesh:
+        break;
+    }
+    return cb.hit;
+}
+
+void Impl::FindPairs() {
+    // Triggers query in the order the indexes hold them, which is by place: neighbours share
+    // the cells they read. The pairs are then put in the order of the querying trigger's serial
+    // (a stable counting sort over its rank) for the diff against the previous tick.
+    rankOf.resize(proxies.size());
+    uint32_t ranks = 0;
+    for (const TriggerRef& t : triggers)
+        if (Valid(t.slot, t.serial)) rankOf[t.slot] = ranks++;
+    liveTriggers = int(ranks);
+    raw.clear();
+    rawRank.clear();
+    auto queryFrom = [&](const physics::SpatialIndex& index, bool isStatic) {
+        for (const physics::IndexItem& item : index.items()) {
+            if (!(item.data.flags & kItemTrigger)) continue;
+            const uint32_t slot = item.id;
+            const physics::IndexPayload& q = item.data;
+            const Bounds qb{{item.minX, item.minY, item.minZ}, {item.maxX, item.maxY, item.maxZ}};
+            const size_t start = raw.size();
+            QueryAll(qb, matrix[q.layer], !isStatic, [&](const physics::IndexItem& it) {
+                const physics::IndexPayload& c = it.data;
+                if (it.id == slot || c.owner == q.owner) return;
+                if ((c.flags & kItemTrigger) && c.serial < q.serial) return; // found from the other side
+                if (!Exact(slot, q.geo, it.id, c.geo)) return;
+                raw.push_back({(uint64_t(q.serial) << 32) | c.serial, slot, it.id});
+            });
+            if (raw.size() - start > 1)
+                std::sort(raw.begin() + long(start), raw.end(),
+                          [](const Pair& a, const Pair& b) { return a.key < b.key; });
+            rawRank.resize(raw.size(), rankOf[slot]);
+        }
+    };
+    queryFrom(staticIndex, true);
+    queryFrom(codeIndex, false);
+    queryFrom(bodyIndex, false);
+    rankCount.assign(size_t(ranks) + 1, 0);
+    for (uint32_t r : rawRank) ++rankCount[r + 1];
+    for (uint32_t r = 0; r < ranks; ++r) rankCount[r + 1] += rankCount[r];
+    cur.resize(raw.size());
+    for (size_t k = 0; k < raw.size(); ++k) cur[rankCount[rawRank[k]]++] = raw[k];
+}
+
+void Impl::Diff() {
+    stayCount = 0;
+    enters.clear();
+    stays.clear();
+    exits.clear();
+    size_t i = 0, j = 0;
+    while (i < prev.size() || j < cur.size()) {
+        if (j == cur.size() || (i < prev.size() && prev[i].key < cur[j].key)) {
+            const Pair& p = prev[i++];
+            // A pair whose collider went away (disabled, inactive, destroyed) ends silently.
+            if (Valid(p.a, uint32_t(p.key >> 32)) && Valid(p.b, uint32_t(p.key))) exits.push_back(p);
+        } else if (i == prev.size() || cur[j].key < prev[i].key) {
+            enters.push_back(cur[j++]);
+        } else {
+            ++stayCount;
+            if ((wants[cur[j].a] | wants[cur[j].b]) & physics::kWantsStay) stays.push_back(cur[j]);
+            ++j;
+            ++i;
+        }
+    }
+    prev.swap(cur);
+}
+
+namespace {
+enum class Report { Enter, Stay, Exit };
+}
+
+void Impl::Deliver() {
+    // Each call may disable, destroy or create anything, so every step re-checks by serial
+    // that both colliders are still the ones the pair was found with.
+    auto side = [&](uint32_t self, uint32_t selfSerial, uint32_t other, uint32_t otherSerial, Report r) {
+        const uint8_t want = r == Report::Enter  ? physics::kWantsEnter
+                             : r == Report::Stay ? physics::kWantsStay
+                                                 : physics::kWantsExit;
+        if (!(wants[self] & want)) return;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (!Valid(self, selfSerial) || !Valid(other, otherSerial)) return;
+            SceneObject* target = &proxies[self].collider->object();
+            if (pass == 1) {
+                if (proxies[self].owner == target) return;
+                target = proxies[self].owner;
+            }
+            for (size_t k = 0; k < target->components().size(); ++k) {
+                Component* comp = target->components()[k].get();
+                if (!(physics::TriggerHooksOf(*comp) & want)) continue;
+                if (!Valid(self, selfSerial) || !Valid(other, otherSerial)) return;
+                const Proxy& sp = proxies[self];
+                if ((pass == 0 ? &sp.collider->object() : sp.owner) != target) break;
+                if (target->destroyQueued() || !target->activeInHierarchy()) break;
+                if (!comp->enabled()) continue;
+                Collider& o = *proxies[other].collider;
+                switch (r) {
+                case Report::Enter:
+                    comp->OnTriggerEnter(o);
+                    break;
+                case Report::Stay:
+                    comp->OnTriggerStay(o);
+                    break;
+                case Report::Exit:
+                    comp->OnTriggerExit(o);
+                    break;
+                }
+            }
+        }
+    };
+    auto run = [&](const std::vector<Pair>& list, Report r) {
+        for (size_t k = 0; k < list.size(); ++k) {
+            const Pair p = list[k];
+            const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
+            side(p.a, sa, p.b, sb, r);
+            side(p.b, sb, p.a, sa, r);
+        }
+    };
+    run(exits, Report::Exit);
+    run(enters, Report::Enter);
+    run(stays, Report::Stay);
+}
+
+void Impl::Refilter() {
+    filterDirty = false;
+    for (Proxy& p : proxies)
+        if (p.inBullet) {
+            bt->removeRigidBody(p.object.get());
+            bt->addRigidBody(p.object.get());
+        }
+    for (BodyEntry& e : bodies)
+        if (e.inWorld) {
+            bt->removeRigidBody(e.rb.get());
+            bt->addRigidBody(e.rb.get());
+        }
+}
+
+// ---------------------------------------------------------------- PhysicsWorld
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::Register(Collider& c) {
+    if (c.proxy_ < 0) impl_->AddProxy(c);
+}
+
+void PhysicsWorld::Unregister(Collider& c) {
+    if (c.proxy_ < 0) return;
+    impl_->RemoveProxy(uint32_t(c.proxy_));
+    c.proxy_ = -1;
+}
+
+Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+void PhysicsWorld::SetGravity(const Vec3& g) {
+    impl_->gravity = g;
+    impl_->bt->setGravity(ToBt(g));
+}
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        log::Error("SetLayerCollision: layers must be 0..31, got {} and {}", a, b);
+        return;
+    }
+    auto& m = impl_->matrix;
+    if (collide) {
+        m[size_t(a)] |= 1u << b;
+        m[size_t(b)] |= 1u << a;
+    } else {
+        m[size_t(a)] &= ~(1u << b);
+        m[size_t(b)] &= ~(1u << a);
+    }
+    impl_->filterDirty = true;
+}
+
+bool PhysicsWorld::LayersCollide(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (impl_->matrix[size_t(a)] >> b) & 1u;
+}
+
+uint32_t PhysicsWorld::CollisionMask(int layer) const {
+    return layer >= 0 && layer < 32 ? impl_->matrix[size_t(layer)] : 0u;
+}
+
+bool PhysicsWorld::ApplySettings(const Json& settings, std::string_view sceneName) {
+    SetGravity({0, -9.81f, 0});
+    impl_->matrix.fill(~0u);
+    impl_->filterDirty = true;
+    if (!settings.is_object() || !settings.contains("physics")) return true;
+    bool ok = true;
+    auto fail = [&](const std::string& where, const std::string& what) {
+        log::Error("scene \"{}\": settings.physics{}: {}", sceneName, where, what);
+        ok = false;
+    };
+    const Json& ph = settings["physics"];
+    if (!ph.is_object()) {
+        fail("", "expected an object, got " + ph.dump());
+        return false;
+    }
+    auto layerOf = [&](const Json& v, const std::string& where) -> int {
+        if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() <= 31) return v.get<int>();
+        if (v.is_string()) {
+            const int l = world().LayerNamed(v.get<std::string>());
+            if (l >= 0) return l;
+            fail(where, "unknown layer \"" + v.get<std::string>() + "\"");
+            return -1;
+        }
+        fail(where, "expected a layer name or a number 0..31, got " + v.dump());
+        return -1;
+    };
+    for (auto it = ph.begin(); it != ph.end(); ++it) {
+        const std::string& key = it.key();
+        const Json& v = it.value();
+        if (key == "gravity") {
+            if (v.is_array() && v.size() == 3 &&
+                std::all_of(v.begin(), v.end(), [](const Json& x) { return x.is_number(); }))
+                SetGravity({v[0].get<float>(), v[1].get<float>(), v[2].get<float>()});
+            else
+                fail(".gravity", "expected [x, y, z], got " + v.dump());
+        } else if (key == "ignore") {
+            if (!v.is_array()) {
+                fail(".ignore", "expected a list of layer pairs, got " + v.dump());
+                continue;
+            }
+            for (size_t k = 0; k < v.size(); ++k) {
+                const std::string where = ".ignore[" + std::to_string(k) + "]";
+                const Json& pair = v[k];
+                if (!pair.is_array() || pair.size() != 2) {
+                    fail(where, "expected a pair of layers, got " + pair.dump());
+                    continue;
+                }
+                const int a = layerOf(pair[0], where), b = layerOf(pair[1], where);
+                if (a >= 0 && b >= 0) SetLayerCollision(a, b, false);
+            }
+        } else {
+            fail("", "unknown key \"" + key + "\" (expected gravity, ignore)");
+        }
+    }
+    return ok;
+}
+
+void PhysicsWorld::OnSceneLoaded(int /*scene*/) {
+    World& w = world();
+    ApplySettings(w.content().SceneSettings(w.activeSceneName()), w.activeSceneName());
+}
+
+void PhysicsWorld::SyncTransforms() {
+    impl_->SyncProxies();
+    impl_->BuildIndexes();
+}
+
+void PhysicsWorld::OnInput() {
+    // A frame without a step: look at receivers now, before gameplay can add components at
+    // addresses freed at the end of the last frame.
+    Impl& m = *impl_;
+    if (m.lastTickFrame == world().time().frameCount) return;
+    for (uint32_t i = 0; i < uint32_t(m.proxies.size()); ++i)
+        if (m.proxies[i].collider) m.RefreshReceivers(i);
+}
+
+void PhysicsWorld::OnPhysicsStep(float dt) {
+    Impl& m = *impl_;
+    ++m.tick;
+    m.lastTickFrame = world().time().frameCount;
+    m.lastDt = dt;
+    // 1: read what code changed.
+    m.SyncProxies();
+    for (Impl::BodyEntry& e : m.bodies)
+        if (e.body) m.SyncBody(e, dt);
+    if (m.filterDirty) m.Refilter();
+    m.BuildIndexes();
+    // 2, 3: simulate and write back.
+    if (m.dynamicCount > 0) {
+        for (ConstantForce* f : m.forces) {
+            PhysicsBody* b = f->object().GetComponent<PhysicsBody>();
+            if (!b || !b->simulated()) continue;
+            btRigidBody& rb = *m.bodies[size_t(b->entry_)].rb;
+            rb.applyCentralForce(ToBt(f->Force));
+            rb.applyTorque(ToBt(f->Torque));
+            rb.activate();
+        }
+        for (Impl::BodyEntry& e : m.bodies) {
+            if (!e.body || !e.inWorld || !e.kick) continue;
+            // Start the leapfrog half a step back so that positions under constant
+            // acceleration come out exact instead of running one step ahead.
+            e.kick = false;
+            Vec3 a = e.gravity;
+            if (auto* f = e.body->GetComponent<ConstantForce>(); f && f->activeAndEnabled())
+                a += f->Force / std::max(e.mass, 1e-3f);
+            e.rb->setLinearVelocity(e.rb->getLinearVelocity() - ToBt(a * (0.5f * dt)));
+        }
+        m.ActivateKinematicsNearBodies(dt);
+        m.bt->stepSimulation(dt, 0);
+        m.WriteBack();
+        for (Impl::BodyEntry& e : m.bodies) {
+            if (!e.body || !e.inWorld) continue;
+            for (uint32_t i : e.colliders) {
+                Impl::Proxy& p = m.proxies[i];
+                uint64_t pose, anc;
+                m.ChainHash(p.collider->object(), pose, anc);
+                if (pose == p.poseHash) continue;
+                p.poseHash = pose;
+                m.UpdateGeometry(p, i);
+                m.bodyDirty = true;
+            }
+        }
+        m.BuildIndexes();
+    } else if (!m.activeKinematic.empty()) {
+        for (uint32_t id : m.activeKinematic) m.RemoveFromBullet(m.proxies[id]);
+        m.activeKinematic.clear();
+    }
+    // 4: triggers.
+    m.FindPairs();
+    m.Diff();
+    stats_.enters = int(m.enters.size());
+    stats_.stays = int(m.stayCount);
+    stats_.exits = int(m.exits.size());
+    stats_.colliders = int(m.proxies.size() - m.freeProxies.size());
+    stats_.triggers = m.liveTriggers;
+    stats_.bodies = m.dynamicCount;
+    stats_.bulletKinematics = int(m.activeKinematic.size());
+    m.Deliver();
+}
+
+} // namespace strat

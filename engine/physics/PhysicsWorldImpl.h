@@ -1,0 +1,200 @@
+#pragma once
+// Internals of PhysicsWorld, shared by its source files; not for gameplay code.
+//
+// Every enabled collider has a proxy: its world shape, box, layer and how it moves. Proxies
+// live in three spatial indexes (static, moved by code, dynamic bodies) that trigger pairs and
+// queries search. Bullet sees only what it must simulate: dynamic bodies (one compound shape
+// each), static solids, and code-moved solids while a dynamic body is near them. Keeping the
+// many moving triggers and code-moved units out of Bullet is what makes large scenes cheap:
+// Bullet's broad phase costs about a microsecond per moved object per step even when nothing
+// collides.
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/SpatialIndex.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace strat {
+
+struct PhysicsWorld::Impl {
+    enum class Mover : uint8_t { Static, Code, Body };
+
+    struct MeshData {
+        std::unique_ptr<btTriangleMesh> triangles;
+        std::unique_ptr<btBvhTriangleMeshShape> shape; // unscaled; proxies wrap it with their scale
+    };
+
+    struct Proxy {
+        // Hot during pair finding: keep together.
+        Collider* collider = nullptr; // null: free slot
+        uint32_t serial = 0;          // never reused: pairs and events name proxies by it
+        bool trigger = false;
+        Mover mover = Mover::Code;
+        SceneObject* owner = nullptr; // the body's object, else the collider's own object
+        physics::ShapeGeo geo;
+        Bounds box;
+        ShapeDesc desc;
+        uint64_t poseHash = 0;    // object chain (ids and pose versions) at the last geometry update
+        uint64_t ancestry = 0;    // ids of the ancestors: a change means re-parenting
+        uint64_t relHash = 0;     // chain below the body's object (compound layout)
+        uint64_t receiverSig = 0; // the components that hear its reports, when `wants` was read
+        int32_t body = -1;        // attached body entry
+        int layer = 0;
+        bool staticFlag = false;
+        bool dead = false; // object queued for destruction: out of pairs and queries
+        bool meshEmpty = false;
+        uint32_t stamp = 0; // query de-duplication
+        Vec3 position{0};
+        Quat rotation{1, 0, 0, 0};
+        Vec3 scale{1};
+        // Bullet side: a shape built at the world size, and an object for static solids,
+        // code-moved solids near bodies, and meshes (which queries test through Bullet).
+        std::unique_ptr<MeshData> mesh;
+        std::unique_ptr<btCollisionShape> shape;
+        Vec4 shapeDims{-1};
+        std::unique_ptr<btRigidBody> object;
+        bool inBullet = false;
+        int64_t keepUntil = 0;
+    };
+
+    struct BodyEntry {
+        PhysicsBody* body = nullptr; // null: free slot
+        std::unique_ptr<btRigidBody> rb;
+        std::unique_ptr<btCompoundShape> compound;
+        std::vector<std::unique_ptr<btCollisionShape>> parts;
+        std::vector<uint32_t> colliders; // attached proxies
+        bool inWorld = false;
+        bool compoundDirty = true;
+        bool kick = false; // start of the leapfrog: half a step of constant acceleration
+        uint64_t lastHash = 0;
+        Vec3 lastScale{1};
+        float mass = -1, drag = -1, angularDrag = -1, dampingDt = 0;
+        int freeze = -1;
+        Vec3 gravity{0};
+        int layer = -1;
+    };
+
+    struct Pair {
+        uint64_t key; // (serial of the querying trigger) << 32 | serial of the other
+        uint32_t a, b;
+    };
+
+    struct LayerFilter : btOverlapFilterCallback {
+        const std::array<uint32_t, 32>* matrix = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    };
+
+    explicit Impl(PhysicsWorld& self);
+    ~Impl();
+
+    PhysicsWorld& self;
+    World* world = nullptr;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> bt;
+    LayerFilter filter;
+
+    Vec3 gravity{0, -9.81f, 0};
+    std::array<uint32_t, 32> matrix{};
+    bool filterDirty = false;
+
+    std::vector<Proxy> proxies;
+    // Per slot: the serial while the proxy lives and its object is not queued for destruction,
+    // else 0. Kept apart from the proxies so that checks during delivery stay in cache.
+    std::vector<uint32_t> liveSerial;
+    // Per slot: which trigger hooks the components hearing its reports override. A pair that
+    // nobody on either side listens to for a kind of report is not delivered at all.
+    std::vector<uint8_t> wants;
+    std::vector<uint32_t> freeProxies;
+    uint32_t nextSerial = 1;
+    struct TriggerRef {
+        uint32_t slot, serial;
+    };
+    std::vector<TriggerRef> triggers; // ascending serial; entries whose slot moved on are stale
+    bool triggerHoles = false;
+    int liveTriggers = 0;
+    std::vector<BodyEntry> bodies;
+    std::vector<uint32_t> freeBodies;
+    int dynamicCount = 0;
+    std::vector<ConstantForce*> forces;
+
+    physics::SpatialIndex staticIndex, codeIndex, bodyIndex;
+    bool staticDirty = true, codeDirty = true, bodyDirty = true;
+
+    std::vector<Pair> prev, cur, raw, enters, stays, exits;
+    std::vector<uint32_t> rawRank, rankOf, rankCount;
+    int64_t stayCount = 0;
+    int64_t lastTickFrame = -1;
+    std::vector<uint32_t> pending, toAdd, activeKinematic;
+    struct Found {
+        uint32_t serial;
+        Collider* collider;
+    };
+    std::vector<Found> found;
+    int64_t tick = 0;
+    uint32_t stampCounter = 0;
+    float lastDt = 0.02f;
+
+    // ---- registration ----
+    uint32_t AddProxy(Collider& c);
+    void RemoveProxy(uint32_t i);
+    int32_t ResolveBody(const Collider& c) const;
+    void Attach(uint32_t i);
+    void SetMover(uint32_t i, Mover m);
+    void MarkDirty(const Proxy& p);
+    void AddToBullet(Proxy& p, uint32_t index);
+    void RemoveFromBullet(Proxy& p);
+    void BuildMesh(Proxy& p);
+    void ChainHash(const SceneObject& o, uint64_t& pose, uint64_t& ancestry) const;
+    uint64_t RelHash(const SceneObject& o, const SceneObject* stop) const;
+    void UpdateGeometry(Proxy& p, uint32_t index);
+    bool EnsureShape(Proxy& p);
+    btTransform BulletPose(const Proxy& p) const;
+
+    // ---- bodies ----
+    void RebuildCompound(BodyEntry& e);
+    void UpdateBodyMode(BodyEntry& e);
+    void SyncBody(BodyEntry& e, float dt);
+    void WriteBack();
+
+    // ---- per step ----
+    void SyncProxies();
+    void RefreshReceivers(uint32_t i);
+    void SyncProxy(uint32_t i);
+    void BuildIndexes();
+    void ActivateKinematicsNearBodies(float dt);
+    void FindPairs();
+    void Diff();
+    void Deliver();
+    static constexpr uint16_t kItemTrigger = 1;
+    bool Exact(uint32_t qSlot, const physics::ShapeGeo& q, uint32_t cSlot, const physics::ShapeGeo& c);
+    bool ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh);
+    bool Valid(uint32_t index, uint32_t serial) const {
+        return index < liveSerial.size() && liveSerial[index] == serial;
+    }
+    template <class F>
+    void QueryAll(const Bounds& q, uint32_t layerMask, bool includeStatic, F&& f) {
+        if (includeStatic) staticIndex.Query(q, layerMask, f);
+        codeIndex.Query(q, layerMask, f);
+        bodyIndex.Query(q, layerMask, f);
+    }
+    void Refilter();
+};
+
+btVector3 ToBt(const Vec3& v);
+// Bullet rotation whose columns are the shape's axes.
+btMatrix3x3 BasisOf(const physics::ShapeGeo& g);
+// Bullet shape of a primitive at its world size (capsules along the shape's axis[1]); null for meshes.
+std::unique_ptr<btCollisionShape> MakeBulletShape(const physics::ShapeGeo& g);
+Vec3 FromBt(const btVector3& v);
+btQuaternion ToBt(const Quat& q);
+Quat FromBt(const btQuaternion& q);
+
+} // namespace strat

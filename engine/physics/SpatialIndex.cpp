@@ -1,0 +1,97 @@
+#include "engine/physics/SpatialIndex.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace strat::physics {
+
+void SpatialIndex::Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data) {
+    if (layer < 0 || layer > 31) return;
+    // NaN or infinite boxes cannot be placed; they are left out rather than poisoning a grid.
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(b.min[i]) || !std::isfinite(b.max[i])) return;
+    const float extent = std::max(b.max.x - b.min.x, b.max.z - b.min.z);
+    int level = 0;
+    float cell = kBaseCell;
+    while (level < kLevels && extent > cell) {
+        ++level;
+        cell *= 2;
+    }
+    Staged s;
+    s.item = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z, id, data};
+    s.grid = uint16_t(layer * kGridsPerLayer + level);
+    s.cell = 0;
+    staged_.push_back(s);
+}
+
+void SpatialIndex::Build() {
+    for (int l = 0; l < 32; ++l)
+        if (levels_[size_t(l)])
+            for (int k = 0; k < kGridsPerLayer; ++k) grids_[size_t(l * kGridsPerLayer + k)].count = 0;
+    layers_ = 0;
+    levels_.fill(0);
+    for (const Staged& s : staged_) {
+        Grid& g = grids_[s.grid];
+        const float cx = (s.item.minX + s.item.maxX) * 0.5f, cz = (s.item.minZ + s.item.maxZ) * 0.5f;
+        if (g.count++ == 0) {
+            g.minX = g.maxX = cx;
+            g.minZ = g.maxZ = cz;
+        } else {
+            g.minX = std::min(g.minX, cx);
+            g.maxX = std::max(g.maxX, cx);
+            g.minZ = std::min(g.minZ, cz);
+            g.maxZ = std::max(g.maxZ, cz);
+        }
+    }
+    uint32_t cells = 0;
+    for (int l = 0; l < 32; ++l)
+        for (int k = 0; k < kGridsPerLayer; ++k) {
+            Grid& g = grids_[size_t(l * kGridsPerLayer + k)];
+            if (!g.count) continue;
+            layers_ |= 1u << l;
+            levels_[size_t(l)] |= 1u << k;
+            g.cellBase = cells;
+            if (k == kLevels) {
+                g.nx = g.nz = 1;
+                ++cells;
+                continue;
+            }
+            // Cells grow when the rectangle would need many per item (a far outlier).
+            const uint64_t cap = std::max<uint64_t>(256, uint64_t(g.count) * 8);
+            g.cell = kBaseCell * float(1 << k);
+            for (;;) {
+                g.inv = 1 / g.cell;
+                g.x0 = CellOf(g.minX, g.inv);
+                g.z0 = CellOf(g.minZ, g.inv);
+                g.nx = CellOf(g.maxX, g.inv) - g.x0 + 1;
+                g.nz = CellOf(g.maxZ, g.inv) - g.z0 + 1;
+                if (uint64_t(g.nx) * uint64_t(g.nz) <= cap) break;
+                g.cell *= 2;
+            }
+            cells += uint32_t(g.nx * g.nz);
+        }
+    cellStart_.assign(size_t(cells) + 1, 0);
+    for (Staged& s : staged_) {
+        const Grid& g = grids_[s.grid];
+        uint32_t cell = 0;
+        if (g.nx * g.nz > 1) {
+            const float cx = (s.item.minX + s.item.maxX) * 0.5f, cz = (s.item.minZ + s.item.maxZ) * 0.5f;
+            const int32_t x = std::clamp(CellOf(cx, g.inv) - g.x0, 0, g.nx - 1);
+            const int32_t z = std::clamp(CellOf(cz, g.inv) - g.z0, 0, g.nz - 1);
+            cell = uint32_t(z) * uint32_t(g.nx) + uint32_t(x);
+        }
+        s.cell = g.cellBase + cell;
+        ++cellStart_[s.cell + 1];
+    }
+    for (uint32_t i = 0; i < cells; ++i) cellStart_[i + 1] += cellStart_[i];
+    cursor_.assign(cellStart_.begin(), cellStart_.end());
+    items_.resize(staged_.size());
+    extent_ = Bounds{Vec3(std::numeric_limits<float>::max()), Vec3(-std::numeric_limits<float>::max())};
+    for (const Staged& s : staged_) {
+        items_[cursor_[s.cell]++] = s.item;
+        extent_.Encapsulate(
+            Bounds{{s.item.minX, s.item.minY, s.item.minZ}, {s.item.maxX, s.item.maxY, s.item.maxZ}});
+    }
+}
+
+} // namespace strat::physics

@@ -1,0 +1,127 @@
+#pragma once
+// Broad phase for trigger pairs and queries: per layer, a few dense grids over the ground plane
+// (X, Z) with cell sizes from 4 m to 256 m. An item goes to the grid whose cell is at least as
+// large as its footprint and is bucketed by the cell of its centre, so a query visits only the
+// cells within half a cell of its box; items are sorted by row and column, so one row of a
+// query is one contiguous run of items, however many empty cells it spans. Larger items sit in
+// one plain list per layer. A grid covers the rectangle of its items; when that would take more
+// than a few cells per item (a far outlier), its cells grow instead.
+// Rebuilt from scratch (a counting sort) when it is used after a change: O(items + cells),
+// no per-item bookkeeping, and no allocation once the arrays have grown.
+#include "engine/physics/Bounds.h"
+#include "engine/physics/Geometry.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace strat::physics {
+
+// What pair finding needs of an item, kept in the item: queries run in the order of the items,
+// which is by place, so the candidates of neighbouring queries sit in the same cache lines.
+struct IndexPayload {
+    uint32_t serial = 0;
+    uint16_t layer = 0;
+    uint16_t flags = 0;
+    const void* owner = nullptr;
+    ShapeGeo geo;
+};
+
+struct IndexItem {
+    float minX, minY, minZ, maxX, maxY, maxZ;
+    uint32_t id;
+    IndexPayload data;
+};
+
+class SpatialIndex {
+public:
+    static constexpr int kLevels = 7; // cell sizes 4, 8, ... 256 m
+    static constexpr float kBaseCell = 4;
+
+    void Clear() { staged_.clear(); }
+    void Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data = {});
+    void Build();
+    size_t size() const { return items_.size(); }
+    // Every item, grouped by layer and grid and then by place.
+    const std::vector<IndexItem>& items() const { return items_; }
+    // Box around every item; false when empty.
+    bool Extent(Bounds& out) const {
+        out = extent_;
+        return !items_.empty();
+    }
+    // Calls f(const IndexItem&) once for every item on a layer of `layerMask` whose box meets q.
+    template <class F>
+    void Query(const Bounds& q, uint32_t layerMask, F&& f) const;
+
+private:
+    struct Grid {
+        float cell = kBaseCell;
+        float inv = 1 / kBaseCell;
+        int32_t x0 = 0, z0 = 0; // first cell
+        int32_t nx = 0, nz = 0;
+        uint32_t cellBase = 0; // into cellStart_
+        uint32_t count = 0;
+        float minX = 0, minZ = 0, maxX = 0, maxZ = 0; // item centres
+    };
+    struct Staged {
+        IndexItem item;
+        uint16_t grid;
+        uint32_t cell;
+    };
+    static constexpr int kGridsPerLayer = kLevels + 1; // the last one is the list of large items
+    static int32_t CellOf(float v, float inv) {
+        const float c = std::floor(v * inv);
+        return c > 1e9f ? 1000000000 : (c < -1e9f ? -1000000000 : int32_t(c));
+    }
+    template <class F>
+    static void Scan(const IndexItem* it, const IndexItem* end, const Bounds& q, F& f) {
+        for (; it != end; ++it)
+            if (it->minX <= q.max.x && q.min.x <= it->maxX && it->minZ <= q.max.z && q.min.z <= it->maxZ &&
+                it->minY <= q.max.y && q.min.y <= it->maxY)
+                f(*it);
+    }
+
+    std::vector<Staged> staged_;
+    std::array<Grid, 32 * kGridsPerLayer> grids_{};
+    std::vector<uint32_t> cellStart_;
+    std::vector<uint32_t> cursor_;
+    std::vector<IndexItem> items_;
+    Bounds extent_;
+    uint32_t layers_ = 0;
+    std::array<uint32_t, 32> levels_{}; // per layer, a bit per non-empty grid
+};
+
+template <class F>
+void SpatialIndex::Query(const Bounds& q, uint32_t layerMask, F&& f) const {
+    uint32_t layers = layerMask & layers_;
+    const IndexItem* items = items_.data();
+    const uint32_t* starts = cellStart_.data();
+    while (layers) {
+        const int layer = __builtin_ctz(layers);
+        layers &= layers - 1;
+        uint32_t grids = levels_[size_t(layer)];
+        while (grids) {
+            const int level = __builtin_ctz(grids);
+            grids &= grids - 1;
+            const Grid& g = grids_[size_t(layer * kGridsPerLayer + level)];
+            if (level == kLevels) {
+                Scan(items + starts[g.cellBase], items + starts[g.cellBase + 1], q, f);
+                continue;
+            }
+            const float h = g.cell * 0.5f;
+            const int32_t x0 = std::max(CellOf(q.min.x - h, g.inv), g.x0);
+            const int32_t x1 = std::min(CellOf(q.max.x + h, g.inv), g.x0 + g.nx - 1);
+            const int32_t z0 = std::max(CellOf(q.min.z - h, g.inv), g.z0);
+            const int32_t z1 = std::min(CellOf(q.max.z + h, g.inv), g.z0 + g.nz - 1);
+            for (int32_t z = z0; z <= z1; ++z) {
+                const uint32_t row = g.cellBase + uint32_t(z - g.z0) * uint32_t(g.nx);
+                if (x0 <= x1)
+                    Scan(items + starts[row + uint32_t(x0 - g.x0)],
+                         items + starts[row + uint32_t(x1 - g.x0) + 1], q, f);
+            }
+        }
+    }
+}
+
+} // namespace strat::physics

@@ -1,0 +1,372 @@
+// Trigger reports: enter / stay / exit across ticks, who gets them, the layer matrix, colliders
+// that go away, and handlers that change the scene while reports are delivered.
+#include "PhysicsFixture.h"
+
+#include "engine/core/Content.h"
+#include "engine/core/Log.h"
+#include "helpers/TempDir.h"
+
+namespace strat {
+namespace {
+
+using testing::PhysicsTest;
+using testing::TriggerSpy;
+using Entry = TriggerSpy::Entry;
+
+using TriggerTest = PhysicsTest;
+
+TEST_F(TriggerTest, SphereMovedThroughTriggerEntersStaysAndLeavesOnce) {
+    SceneObject* zone = Object("Zone", {0, 0, 0}, true);
+    Box(zone, {2, 2, 2}, true);
+    TriggerSpy* zoneSpy = Spy(zone);
+    SceneObject* ball = Object("Ball", {-5, 0, 0});
+    Sphere(ball, 0.5f);
+    TriggerSpy* ballSpy = Spy(ball);
+    // 0.5 m per tick: the centres overlap the box (|x| < 1.5) at x = -1, -0.5, 0, 0.5, 1.
+    for (int i = 1; i <= 16; ++i) {
+        ball->SetPosition({-5 + 0.5f * i, 0, 0});
+        Ticks(1);
+    }
+    const std::vector<Entry> expected = {{8, "enter:Ball"}, {9, "stay:Ball"},  {10, "stay:Ball"},
+                                         {11, "stay:Ball"}, {12, "stay:Ball"}, {13, "exit:Ball"}};
+    EXPECT_EQ(zoneSpy->log, expected);
+    EXPECT_EQ(ballSpy->enters, 1);
+    EXPECT_EQ(ballSpy->stays, 4);
+    EXPECT_EQ(ballSpy->exits, 1);
+    ASSERT_FALSE(ballSpy->log.empty());
+    EXPECT_EQ(ballSpy->log.front().what, "enter:Zone");
+}
+
+// Every way two objects can move reports, kinematic-kinematic included.
+TEST_F(TriggerTest, PairsReportWhateverMovesThem) {
+    struct Case {
+        const char* name;
+        bool triggerStatic, triggerBody, triggerKinematic;
+        bool otherBody, otherKinematic, otherTrigger;
+    };
+    const Case cases[] = {
+        {"static trigger, code-moved solid", true, false, false, false, false, false},
+        {"code-moved trigger, code-moved solid", false, false, false, false, false, false},
+        {"two code-moved triggers", false, false, false, false, false, true},
+        {"kinematic trigger, kinematic solid", false, true, true, true, true, false},
+        {"static trigger, dynamic solid", true, false, false, true, false, false},
+        {"dynamic trigger, code-moved trigger", false, true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        auto make = [&](const char* name, Vec3 pos, bool isStatic, bool body, bool kinematic, bool trigger) {
+            SceneObject* o = w.CreateObject(name);
+            o->SetStatic(isStatic);
+            o->SetPosition(pos);
+            if (body) {
+                auto* b = o->AddComponent<PhysicsBody>();
+                b->IsKinematic = kinematic;
+                b->UseGravity = false;
+            }
+            auto* s = o->AddComponent<SphereCollider>();
+            s->IsTrigger = trigger;
+            return o->AddComponent<TriggerSpy>();
+        };
+        TriggerSpy* a = make("A", {0, 0, 0}, c.triggerStatic, c.triggerBody, c.triggerKinematic, true);
+        TriggerSpy* b = make("B", {3, 0, 0}, false, c.otherBody, c.otherKinematic, c.otherTrigger);
+        w.Step(0.02f);
+        EXPECT_EQ(a->enters + b->enters, 0);
+        b->object().SetPosition({0.5f, 0, 0});
+        w.Step(0.02f);
+        w.Step(0.02f);
+        EXPECT_EQ(a->log.size(), 2u);
+        EXPECT_EQ(a->enters, 1);
+        EXPECT_EQ(a->stays, 1);
+        EXPECT_EQ(b->enters, 1);
+        EXPECT_EQ(b->stays, 1);
+        if (!a->log.empty()) { EXPECT_EQ(a->log[0].what, "enter:B"); }
+        if (!b->log.empty()) { EXPECT_EQ(b->log[0].what, "enter:A"); }
+    }
+}
+
+TEST_F(TriggerTest, TwoStaticCollidersNeverPair) {
+    Sphere(Object("A", {0, 0, 0}, true), 1, true);
+    TriggerSpy* spy = Spy(world.FindObject("A"));
+    Sphere(Object("B", {0.5f, 0, 0}, true), 1);
+    Ticks(3);
+    EXPECT_EQ(spy->enters, 0);
+}
+
+TEST_F(TriggerTest, CollidersOfOneBodyDoNotReportEachOtherAndChildReportsReachTheBody) {
+    SceneObject* unit = Object("Unit", {0, 0, 0});
+    auto* body = unit->AddComponent<PhysicsBody>();
+    body->IsKinematic = true;
+    Add<CapsuleCollider>(unit);
+    TriggerSpy* unitSpy = Spy(unit);
+    SceneObject* sight = world.CreateObject("Sight", unit);
+    Sphere(sight, 5, true);
+    TriggerSpy* sightSpy = Spy(sight);
+    SceneObject* enemy = Object("Enemy", {3, 0, 0});
+    Sphere(enemy, 0.5f);
+    Ticks(2);
+    // The sight sees the enemy but not its own unit's capsule; the unit hears it too.
+    EXPECT_EQ(sightSpy->log, (std::vector<Entry>{{1, "enter:Enemy"}, {2, "stay:Enemy"}}));
+    EXPECT_EQ(unitSpy->log, (std::vector<Entry>{{1, "enter:Enemy"}, {2, "stay:Enemy"}}));
+    EXPECT_EQ(sight->GetComponent<Collider>()->attachedBody(), body);
+}
+
+TEST_F(TriggerTest, LayerMatrixFiltersPairsFromCodeAndSceneSettings) {
+    world.SetLayerName(8, "Player");
+    world.SetLayerName(9, "PlayerBullets");
+    SceneObject* player = Object("Player", {0, 0, 0});
+    player->SetLayer(8);
+    Sphere(player, 1);
+    SceneObject* bullet = Object("Bullet", {0.5f, 0, 0});
+    bullet->SetLayer(9);
+    Sphere(bullet, 0.2f, true);
+    TriggerSpy* spy = Spy(bullet);
+
+    physics().SetLayerCollision(8, 9, false);
+    EXPECT_FALSE(physics().LayersCollide(9, 8));
+    Ticks(2);
+    EXPECT_EQ(spy->enters, 0);
+    physics().SetLayerCollision(9, 8, true);
+    Ticks(1);
+    EXPECT_EQ(spy->enters, 1);
+
+    // The same filter from a scene's settings, by layer name and number.
+    Json settings = Json::parse(R"({ "physics": { "gravity": [0, -5, 0], "ignore": [["Player", 9]] } })");
+    EXPECT_TRUE(physics().ApplySettings(settings, "Level"));
+    EXPECT_FALSE(physics().LayersCollide(8, 9));
+    EXPECT_TRUE(physics().LayersCollide(8, 8));
+    EXPECT_EQ(physics().gravity(), Vec3(0, -5, 0));
+    Ticks(1);
+    EXPECT_EQ(spy->exits, 1);
+    // A layer moved onto a filtered one drops its pairs the same way.
+    physics().SetLayerCollision(8, 9, true);
+    Ticks(1);
+    EXPECT_EQ(spy->enters, 2);
+    bullet->SetLayer(8);
+    physics().SetLayerCollision(8, 8, false);
+    Ticks(1);
+    EXPECT_EQ(spy->exits, 2);
+}
+
+TEST_F(TriggerTest, SceneSettingsAreReadOnLoadAndFaultsNameTheScene) {
+    testing::TempDir dir;
+    dir.Write("layers.json", R"({ "layers": { "Team0": 8, "Team1": 9 } })");
+    dir.Write("scenes/Arena.json", R"({ "settings": { "physics": { "gravity": [0, -20, 0],
+        "ignore": [["Team0", "Team0"], ["Team1", "Nobody"], "Team0"], "wind": 3 } },
+        "objects": [ { "name": "Ground", "static": true, "layer": "Team0",
+                       "components": [ { "type": "BoxCollider", "Size": [10, 1, 10] } ] } ] })");
+    WorldConfig config;
+    config.contentDir = dir.path();
+    World w(config);
+    LogCapture capture;
+    ASSERT_TRUE(w.LoadSceneNow("Arena"));
+    PhysicsWorld& pw = w.System<PhysicsWorld>();
+    EXPECT_EQ(pw.gravity(), Vec3(0, -20, 0));
+    EXPECT_FALSE(pw.LayersCollide(8, 8));
+    EXPECT_TRUE(pw.LayersCollide(8, 9));
+    EXPECT_TRUE(capture.Contains("scene \"Arena\": settings.physics.ignore[1]: unknown layer \"Nobody\""));
+    EXPECT_TRUE(capture.Contains("settings.physics.ignore[2]: expected a pair of layers"));
+    EXPECT_TRUE(capture.Contains("unknown key \"wind\""));
+}
+
+TEST_F(TriggerTest, GoneCollidersLeaveSilentlyAndComingBackIsANewEnter) {
+    enum class Away { Deactivate, DisableCollider, DisableParent };
+    for (Away away : {Away::Deactivate, Away::DisableCollider, Away::DisableParent}) {
+        SCOPED_TRACE(int(away));
+        World w;
+        SceneObject* zone = w.CreateObject("Zone");
+        zone->AddComponent<SphereCollider>()->IsTrigger = true;
+        auto* zoneSpy = zone->AddComponent<TriggerSpy>();
+        SceneObject* holder = w.CreateObject("Holder");
+        SceneObject* crate = w.CreateObject("Crate", holder);
+        auto* col = crate->AddComponent<BoxCollider>();
+        auto* crateSpy = crate->AddComponent<TriggerSpy>();
+        auto set = [&](bool on) {
+            switch (away) {
+            case Away::Deactivate:
+                crate->SetActive(on);
+                break;
+            case Away::DisableCollider:
+                col->SetEnabled(on);
+                break;
+            case Away::DisableParent:
+                holder->SetActive(on);
+                break;
+            }
+        };
+        w.Step(0.02f);
+        set(false);
+        w.Step(0.02f);
+        w.Step(0.02f);
+        EXPECT_EQ(zoneSpy->exits, 0);
+        EXPECT_EQ(crateSpy->exits, 0);
+        set(true);
+        w.Step(0.02f);
+        EXPECT_EQ(zoneSpy->enters, 2);
+        EXPECT_EQ(zoneSpy->exits, 0);
+        // A collider turned into a trigger re-joins as well: its old pair ends without a report.
+        col->IsTrigger = true;
+        w.Step(0.02f);
+        EXPECT_EQ(zoneSpy->enters, 3);
+        EXPECT_EQ(zoneSpy->exits, 0);
+    }
+}
+
+TEST_F(TriggerTest, DestroyedObjectLeavesSilently) {
+    SceneObject* zone = Object("Zone", {0, 0, 0});
+    Sphere(zone, 2, true);
+    TriggerSpy* spy = Spy(zone);
+    SceneObject* a = Object("A", {1, 0, 0});
+    Sphere(a, 0.5f);
+    Ticks(1);
+    world.Destroy(a);
+    Ticks(3);
+    EXPECT_EQ(spy->enters, 1);
+    EXPECT_EQ(spy->exits, 0);
+}
+
+// Destroys, disables, moves and spawns from inside trigger handlers.
+class Rowdy : public Component {
+public:
+    enum Mode { DestroyOther, DestroySelf, DisableOtherCollider, MoveOther, Spawn, DisableMe };
+    Mode mode = DestroyOther;
+    int* calls = nullptr;
+    void OnTriggerEnter(Collider& c) override {
+        ++*calls;
+        switch (mode) {
+        case DestroyOther:
+            world().Destroy(&c.object());
+            break;
+        case DestroySelf:
+            world().Destroy(&object());
+            break;
+        case DisableOtherCollider:
+            c.SetEnabled(false);
+            break;
+        case MoveOther:
+            c.object().SetPosition({100, 0, 0});
+            break;
+        case Spawn: {
+            SceneObject* o = world().CreateObject("Spawned");
+            o->SetPosition(object().position());
+            o->AddComponent<SphereCollider>()->IsTrigger = true;
+            break;
+        }
+        case DisableMe:
+            SetEnabled(false);
+            break;
+        }
+    }
+};
+
+// Counts into the test's variables, which outlive destroyed objects.
+class Counter : public Component {
+public:
+    int* enters = nullptr;
+    int* exits = nullptr;
+    void OnTriggerEnter(Collider&) override { ++*enters; }
+    void OnTriggerExit(Collider&) override { ++*exits; }
+};
+
+TEST_F(TriggerTest, HandlersThatChangeTheSceneAreSafe) {
+    for (Rowdy::Mode mode : {Rowdy::DestroyOther, Rowdy::DestroySelf, Rowdy::DisableOtherCollider,
+                             Rowdy::MoveOther, Rowdy::Spawn, Rowdy::DisableMe}) {
+        SCOPED_TRACE(int(mode));
+        World w;
+        // One zone with the handler, then a counter; six crates inside it, each with a counter.
+        SceneObject* zone = w.CreateObject("Zone");
+        auto* sphere = zone->AddComponent<SphereCollider>();
+        sphere->Radius = 3;
+        sphere->IsTrigger = true;
+        int calls = 0, zoneEnters = 0, zoneExits = 0, crateEnters = 0, crateExits = 0;
+        auto* rowdy = zone->AddComponent<Rowdy>();
+        rowdy->mode = mode;
+        rowdy->calls = &calls;
+        auto* spy = zone->AddComponent<Counter>();
+        spy->enters = &zoneEnters;
+        spy->exits = &zoneExits;
+        for (int i = 0; i < 6; ++i) {
+            SceneObject* c = w.CreateObject("Crate" + std::to_string(i));
+            c->SetPosition({float(i) * 0.3f, 0, 0});
+            c->AddComponent<BoxCollider>();
+            auto* counter = c->AddComponent<Counter>();
+            counter->enters = &crateEnters;
+            counter->exits = &crateExits;
+        }
+        for (int f = 0; f < 4; ++f) w.Step(0.02f);
+        switch (mode) {
+        case Rowdy::DestroyOther:
+            // Objects queued for destruction get no further reports; the zone hears all six.
+            EXPECT_EQ(zoneEnters, 6);
+            EXPECT_EQ(crateEnters, 0);
+            EXPECT_EQ(zoneExits, 0);
+            break;
+        case Rowdy::DestroySelf:
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(zoneEnters, 0);
+            EXPECT_EQ(crateEnters, 6);
+            break;
+        case Rowdy::DisableOtherCollider:
+            // Each crate's collider goes during its own report: nobody after the handler hears it.
+            EXPECT_EQ(calls, 6);
+            EXPECT_EQ(zoneEnters, 0);
+            EXPECT_EQ(crateEnters, 0);
+            break;
+        case Rowdy::MoveOther:
+            EXPECT_EQ(zoneEnters, 6);
+            EXPECT_EQ(crateEnters, 6);
+            EXPECT_EQ(zoneExits, 6); // the moves count from the next tick
+            EXPECT_EQ(crateExits, 6);
+            break;
+        case Rowdy::Spawn:
+            // Each report spawns a trigger inside the zone, which enters on the next tick.
+            EXPECT_EQ(calls, 4 * 6);
+            EXPECT_EQ(zoneEnters, 4 * 6);
+            break;
+        case Rowdy::DisableMe:
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(zoneEnters, 6);
+            break;
+        }
+    }
+}
+
+// Reports come in one fixed order, whatever addresses objects happen to get.
+TEST_F(TriggerTest, DeliveryOrderIsTheSameEveryRun) {
+    auto run = [] {
+        std::vector<std::string> log;
+        struct Log : Component {
+            std::vector<std::string>* out;
+            void OnTriggerEnter(Collider& c) override {
+                out->push_back(object().name() + ">" + c.object().name());
+            }
+            void OnTriggerExit(Collider& c) override {
+                out->push_back(object().name() + "<" + c.object().name());
+            }
+        };
+        World w;
+        std::vector<SceneObject*> movers;
+        for (int i = 0; i < 40; ++i) {
+            SceneObject* o = w.CreateObject("O" + std::to_string(i));
+            o->SetPosition({float(i % 7) * 1.5f, 0, float(i / 7) * 1.5f});
+            auto* s = o->AddComponent<SphereCollider>();
+            s->Radius = 0.6f + 0.1f * float(i % 3);
+            s->IsTrigger = i % 2 == 0;
+            o->AddComponent<Log>()->out = &log;
+            movers.push_back(o);
+        }
+        for (int f = 0; f < 30; ++f) {
+            for (size_t i = 0; i < movers.size(); ++i)
+                movers[i]->Translate(
+                    {0.2f * std::sin(float(f + int(i))), 0, 0.1f * std::cos(float(f * 2 + int(i)))});
+            w.Step(0.02f);
+        }
+        return log;
+    };
+    const auto first = run();
+    EXPECT_GT(first.size(), 40u);
+    EXPECT_EQ(first, run());
+}
+
+} // namespace
+} // namespace strat
