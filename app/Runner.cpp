@@ -1,5 +1,8 @@
 #include "app/Runner.h"
 
+#include "app/Autoplay.h"
+#include "engine/audio/AudioSystem.h"
+
 #include "engine/core/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -20,7 +23,9 @@ int CheckContent(const Options& opts) {
     WorldConfig cfg;
     cfg.contentDir = opts.contentDir;
     World world(cfg);
-    const auto errors = world.content().CheckAll();
+    auto errors = world.content().CheckAll();
+    // The sound catalogue is content too.
+    for (const LoadError& e : world.System<AudioSystem>().LoadErrors()) errors.push_back(e);
     for (const LoadError& e : errors) std::fprintf(stderr, "%s\n", e.Format().c_str());
     std::printf("content check: %zu scenes, %zu templates, %zu faults\n", world.content().SceneNames().size(),
                 world.content().TemplateNames().size(), errors.size());
@@ -65,6 +70,10 @@ int Run(const Options& opts) {
         if (windowed && !inspector.Init(window)) log::Warning("the debug inspector could not start");
     }
 
+    // Headless runs step ahead of real time: sounds follow the stepped clock, not a device.
+    if (opts.headless) world.System<AudioSystem>().UseSilentClock();
+    Autoplay bot;
+
     if (!world.LoadSceneNow(opts.scene)) {
         std::fprintf(stderr, "strat: scene \"%s\" could not be loaded\n", opts.scene.c_str());
         return 1;
@@ -94,6 +103,7 @@ int Run(const Options& opts) {
         }
         world.Step(dt);
         ++frame;
+        if (opts.autoplay) bot.Frame(world);
         if (windowed) {
             if (world.input().KeyDown(Key::F1)) inspector.Toggle();
             inspector.Draw(world);

@@ -74,6 +74,8 @@ public:
     void Close();
     // Holds the output (the application went to the background); voices keep their place.
     void SetOutputPaused(bool paused);
+    // A paused application is silent until it resumes.
+    void OnAppPause(bool paused) override { SetOutputPaused(paused); }
     Backend backend() const { return backend_; }
     int outputRate() const { return outputRate_; }
     int voicesInUse() const;

@@ -27,6 +27,21 @@ struct ActionCall {
     bool Invoke() const;
 };
 
+// Read like a record, then checked once references are resolved: the target must carry the
+// component and the method must exist, so a miswired button is a content fault, not a silent no-op.
+template <>
+struct FieldTraits<ActionCall> {
+    static constexpr const char* kName = "action";
+    static constexpr bool kHasRefs = true;
+    static void Read(ReadContext& c, const Json& in, ActionCall& v);
+    static void Write(Json& out, const ActionCall& v) {
+        WriteFields(out, [&](Reflector& r) { const_cast<ActionCall&>(v).Reflect(r); });
+    }
+    static void VisitRefs(RefVisitor& vis, ActionCall& v) { vis.Visit(v.Target); }
+};
+// Why a call cannot run ("" when it can).
+std::string ActionProblem(const ActionCall& call);
+
 #define STRAT_REGISTER_ACTION(T, M)                                                                          \
     namespace {                                                                                              \
     const bool STRAT_CONCAT(strat_action_, __LINE__) = [] {                                                  \

@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 
 struct Content::Pending {
     std::vector<ReadContext::PendingRef> refs;
+    std::vector<std::function<void(std::vector<LoadError>&)>> checks;
 };
 
 namespace {
@@ -115,6 +116,7 @@ void Content::ReadComponent(const Json& in, SceneObject& o, const std::string& f
     ReadContext ctx;
     ctx.errors = &errors;
     ctx.refs = &pending.refs;
+    ctx.checks = &pending.checks;
     ctx.file = file;
     ctx.objectPath = o.Path();
     ctx.component = typeName;
@@ -172,6 +174,8 @@ void Content::ApplyOverrides(const Json& in, SceneObject& o, const std::string& 
         ReadContext ctx;
         ctx.errors = &errors;
         ctx.refs = &pending.refs;
+        ctx.checks = &pending.checks;
+        ctx.checks = &pending.checks;
         ctx.file = file;
         ctx.objectPath = target->Path();
         ctx.component = typeName;
@@ -323,6 +327,8 @@ void Content::ResolveRefs(Pending& pending, const std::vector<SceneObject*>& roo
         }
         r.dst->Set(picked);
     }
+    for (auto& check : pending.checks) check(errors);
+    pending.checks.clear();
 }
 
 SceneObject* Content::LoadTemplate(const std::string& name, std::vector<LoadError>& errors) {

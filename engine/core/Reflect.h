@@ -74,6 +74,8 @@ public:
     };
     std::vector<LoadError>* errors = nullptr;
     std::vector<PendingRef>* refs = nullptr;
+    // Checks that need resolved references; run after them, each adding its own faults.
+    std::vector<std::function<void(std::vector<LoadError>&)>>* checks = nullptr;
     std::string file;
     std::string objectPath;
     std::string component;

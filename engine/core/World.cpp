@@ -732,6 +732,7 @@ void World::Step(float realSeconds) {
 // ---------------------------------------------------------------- application
 
 void World::NotifyPause(bool paused) {
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnAppPause(paused);
     for (size_t i = 0; i < objects_.size(); ++i) {
         SceneObject* o = objects_[i];
         if (!o || o->isTemplate() || !o->activeInHierarchy_) continue;

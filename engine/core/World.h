@@ -69,6 +69,7 @@ public:
     virtual void OnRender() {}
     virtual void OnSceneLoaded(int /*scene*/) {}
     virtual void OnBeforeSceneUnload(int /*scene*/) {}
+    virtual void OnAppPause(bool /*paused*/) {}
     // Lower first, within a phase.
     virtual int order() const { return 0; }
     World& world() const { return *world_; }

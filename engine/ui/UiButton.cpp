@@ -16,6 +16,7 @@ UiElement* UiButton::target() const {
 void UiButton::Click() {
     if (!Interactable || !activeAndEnabled()) return;
     onClick.Invoke();
+    for (const ActionCall& call : OnClick) call.Invoke();
 }
 
 void UiButton::OnPointerDown(const PointerEvent&) { pressed_ = Interactable; }

@@ -1,6 +1,7 @@
 #pragma once
 // A pressable element. A press and a release over the button call the click listeners once;
 // nothing happens while it is not interactable. Tints its target graphic by state.
+#include "engine/core/Action.h"
 #include "engine/core/Event.h"
 #include "engine/ui/UiElement.h"
 
@@ -14,11 +15,13 @@ public:
     strat::Color DisabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     Ref<UiElement> Target; // the tinted graphic; empty: the element on this object
 
+    std::vector<ActionCall> OnClick; // designer-wired calls, after the code listeners
+
     Event<> onClick;
 
     void Reflect(Reflector& r) override {
         r("Interactable", Interactable)("NormalColor", NormalColor)("PressedColor", PressedColor);
-        r("DisabledColor", DisabledColor)("Target", Target);
+        r("DisabledColor", DisabledColor)("Target", Target)("OnClick", OnClick);
     }
 
     // Clicks as a full press and release would (the joystick hands presses on; the bot).

@@ -3,6 +3,7 @@
 #include "engine/core/Action.h"
 #include "engine/platform/App.h"
 #include "engine/platform/Prefs.h"
+#include "engine/ui/UiText.h"
 #include "game/core/PoolManager.h"
 
 namespace strat {
@@ -88,7 +89,10 @@ void GameManager::ShowReward(const std::string&, std::function<void()>, std::fun
     ResetInterstitialCooldown();
 }
 
-void GameManager::SetLabel(std::string text) { interText_ = std::move(text); }
+void GameManager::SetLabel(std::string text) {
+    interText_ = std::move(text);
+    if (UiText* label = testInterText.get()) label->Text = interText_;
+}
 
 bool GameManager::SavesBetweenScenes(int index) const {
     return index >= 0 && index < int(PlayerPickablesDatabase.size());

@@ -32,7 +32,7 @@ public:
     GameManager();
     ~GameManager() override;
 
-    Ref<SceneObject> testInterText;         // diagnostic label of the advertisement cooldown; may be empty
+    Ref<UiText> testInterText;           // diagnostic label of the advertisement cooldown; may be empty
     PlayerData::InitPlayerData initData; // the designer's starting balance
     std::unique_ptr<ToolBox::PoolManager> PoolManager; // made at creation
     bool canShowInterstitial = true;

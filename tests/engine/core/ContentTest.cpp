@@ -1,5 +1,6 @@
 // Scene and template files: loading, templates with overrides, reference remapping, faults.
 #include "engine/core/Content.h"
+#include "engine/core/Action.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "helpers/TempDir.h"
@@ -45,6 +46,16 @@ public:
     }
 };
 STRAT_REGISTER_COMPONENT(Probe)
+
+class Caller : public Component {
+public:
+    std::vector<ActionCall> Calls;
+    void Reflect(Reflector& r) override { r("Calls", Calls); }
+    void Ping() { ++pings; }
+    int pings = 0;
+};
+STRAT_REGISTER_COMPONENT(Caller)
+STRAT_REGISTER_ACTION(Caller, Ping)
 
 struct ContentTest : ::testing::Test {
     testing::TempDir dir;
@@ -156,6 +167,26 @@ TEST_F(ContentTest, CheckAllReportsEveryBrokenFile) {
     EXPECT_EQ(errors[0].component, "Probe");
     EXPECT_EQ(errors[0].field, "Team");
     EXPECT_EQ(errors[0].objectPath, "/X");
+}
+
+TEST_F(ContentTest, WiredActionsRunAndMiswiredOnesAreFaults) {
+    dir.Write("scenes/Wired.json", R"({ "objects": [ { "name": "Panel", "components": [ { "type": "Caller",
+        "Calls": [ { "Target": ".", "Method": "Caller.Ping" } ] } ] } ] })");
+    dir.Write("scenes/Miswired.json", R"({ "objects": [ { "name": "Panel", "children": [ { "name": "Button",
+        "components": [ { "type": "Caller", "Calls": [ { "Target": ".", "Method": "Probe.Ping" },
+                                                        { "Target": "..", "Method": "Caller.Ping" },
+                                                        { "Target": ".", "Method": "Ping" } ] } ] } ] } ] })");
+    Make();
+    ASSERT_TRUE(world->LoadSceneNow("Wired"));
+    Caller* c = world->FindObject("Panel")->GetComponent<Caller>();
+    EXPECT_TRUE(c->Calls[0].Invoke());
+    EXPECT_EQ(c->pings, 1);
+    const auto errors = world->content().CheckAll();
+    std::vector<std::string> lines;
+    for (const LoadError& e : errors) lines.push_back(e.field + ": " + e.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Calls[0]: action \"Probe.Ping\" is not a known method",
+                                               "Calls[1]: action /Panel has no Caller",
+                                               "Calls[2]: action \"Ping\" is not \"Type.Method\""}));
 }
 
 TEST(RecordJson, RoundTripKeepsMemberOrderAndMissingMembersKeepDefaults) {

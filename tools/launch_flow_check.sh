@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The launch flow as a player meets it, run headless with one save folder:
+# a first launch waits at the consent window, a press on "Accept and play" opens the first level,
+# and the next launch skips the window and goes straight into the level.
+set -u
+strat=$1
+content=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+expect() { grep -qF "$2" <<<"$1" || { echo "missing: $2"; fail=1; }; }
+refuse() { ! grep -qF "$2" <<<"$1" || { echo "unexpected: $2"; fail=1; }; }
+
+first=$("$strat" --headless --frames 90 --content "$content" --save-dir "$tmp/save" --screenshot "$tmp/consent.png" 2>&1)
+echo "$first"
+expect "$first" "scene loaded: Launch"
+refuse "$first" "scene loaded: Mission1_Level1"
+[ -s "$tmp/consent.png" ] || { echo "no screenshot"; fail=1; }
+
+accept=$("$strat" --headless --seconds 2 --autoplay --content "$content" --save-dir "$tmp/save" 2>&1)
+echo "$accept"
+expect "$accept" "autoplay: pressed \"AcceptButton\""
+expect "$accept" "scene loaded: Mission1_Level1"
+
+second=$("$strat" --headless --frames 30 --content "$content" --save-dir "$tmp/save" 2>&1)
+echo "$second"
+expect "$second" "scene loaded: Mission1_Level1"
+exit $fail

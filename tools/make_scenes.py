@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Writes the launch scene and the placeholder level scenes into content/scenes.
+
+The launch scene's UI is easier to keep consistent from here than by hand; edit and re-run.
+"""
+import json
+import os
+
+SCENES = os.path.join(os.path.dirname(__file__), "..", "content", "scenes")
+CAMPAIGN = [["Mission1_Level1", "Mission1_Level2", "Mission1_Level3"], ["Mission2_Level1", "Mission2_Level2"]]
+
+
+def rect(size, pos=(0, 0), amin=(0.5, 0.5), amax=None, pivot=(0.5, 0.5)):
+    return {"type": "UiRect", "AnchorMin": list(amin), "AnchorMax": list(amax or amin),
+            "AnchoredPosition": list(pos), "Size": list(size), "Pivot": list(pivot)}
+
+
+def full():
+    return rect((0, 0), amin=(0, 0), amax=(1, 1))
+
+
+def text(name, value, size, pos, font, color="#ffffff", amin=(0.5, 0.5), align="MiddleCenter"):
+    return {"name": name, "components": [rect(size, pos, amin), {"type": "UiText", "Text": value, "FontSize": font,
+            "Color": color, "Alignment": align, "Wrap": True}]}
+
+
+def button(name, label, pos, calls, color="#3b6fd8", size=(380, 76), target=".", click=True):
+    return {"name": name, "components": [
+        rect(size, pos), {"type": "UiImage", "Color": color, "Texture": "rounded"},
+        {"type": "UiButton", "OnClick": [{"Target": target, "Method": m} for m in calls]
+                                          + ([{"Target": ".", "Method": "PlayClickSound.PlaySound"}] if click else [])},
+        {"type": "PlayClickSound"}],
+        "children": [text("Label", label, size, (0, 0), 30)]}
+
+
+def catalogue():
+    fx = [("buttonClick", "click"), ("buy", "buy"), ("coin", "coin"), ("raise", "raise"), ("lower", "lower"),
+          ("regionCapture", "capture"), ("timerTick", "timerTick"), ("waveStart", "waveStart"),
+          ("pencil", "pencil"), ("explosion", "explosion"), ("shot", "gunshot"), ("cannon", "cannonShot"),
+          ("heal", "heal"), ("levelUp", "levelUp"), ("win", "win"), ("lose", "lose")]
+    chars = [("playerWalk", "footsteps", 1.0), ("playerDeath", "playerDeath", 1.0), ("enemyWalk", "footsteps", 0.9),
+             ("bossaWalk", "bossSteps", 1.0), ("damage", "hit", 1.0), ("death", "deathThud", 1.0)]
+    return {"type": "SoundsManager", "Mixers": ["SFX"], "soundEmitterTemplate": "@SoundEmitter", "Groups": [
+        {"Name": "fx", "Banks": [{"Name": n, "Clips": [{"Clip": c, "PitchRandom": 0.1 if n == "coin" else 0}]}
+                                 for n, c in fx]},
+        {"Name": "characters", "Banks": [{"Name": n, "Clips": [{"Clip": c, "BasePitch": p, "PitchRandom": 0.1}]}
+                                         for n, c, p in chars]}]}
+
+
+def launch():
+    privacy = "/ScenesLoader/GlobalCanvas/PrivacyWindow"
+    window = {"name": "PrivacyWindow", "active": False, "components": [
+        full(), {"type": "UiImage", "Color": "#0b1020e6"}, {"type": "PrivacyWindow"},
+        {"type": "PrivacyPolicy", "privacy_policy_url": "https://strat-game.example/privacy",
+         "terms_of_use_url": "https://strat-game.example/terms"}],
+        "children": [
+            {"name": "Panel", "components": [rect((460, 620), (0, 0)), {"type": "UiImage", "Color": "#1f2a44"}],
+             "children": [
+                 text("Title", "Before you play", (420, 60), (0, 250), 38, "#ffd75e"),
+                 text("Body", "Strat keeps your progress on this device. Please read and accept the "
+                      "privacy policy and the terms of use to start playing.", (400, 170), (0, 130), 24, "#dfe6f5"),
+                 button("PrivacyButton", "Privacy policy", (0, 10), ["PrivacyPolicy.OnPrivacyPolicy"], "#33415f", target=privacy),
+                 button("TermsButton", "Terms of use", (0, -80), ["PrivacyPolicy.OnTermsOfUse"], "#33415f", target=privacy),
+                 button("AcceptButton", "Accept and play", (0, -190), ["PrivacyWindow.AgreeClick"], "#2fa84f", target=privacy,
+                        click=False),
+                 button("CloseButton", "Close", (0, -270), ["PrivacyPolicy.CloseWindow"], "#7a2f3a", (200, 56), privacy),
+             ]}]}
+    loading = {"name": "LoadingScreen", "active": False, "components": [full(), {"type": "UiImage", "Color": "#10162a"}],
+               "children": [
+                   text("Title", "STRAT", (500, 120), (0, 140), 96, "#ffd75e"),
+                   text("Caption", "Loading…", (400, 50), (0, -120), 30, "#c8d2ea"),
+                   {"name": "Bar", "components": [rect((360, 18), (0, -170)),
+                                                  {"type": "UiImage", "Color": "#33415f", "Texture": "rounded"}],
+                    "children": [{"name": "Fill", "components": [rect((360, 18), (0, 0)),
+                                  {"type": "UiImage", "Color": "#ffd75e", "Texture": "rounded", "FillAmount": 0.6}]}]}]}
+    return {"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 10, -10], "rotation": [45, 0, 0],
+         "components": [{"type": "Camera", "BackgroundColor": "#10162a"}]},
+        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
+            "money": 100, "FreePoints": 0, "XP_For_Level": [5, 10, 15, 20, 30, 40, 50, 65, 80, 100],
+            "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5, "HP_Per_Level": 10, "DPS_Per_Level": 2,
+            "Speed_Per_Level": 0.25, "lastRegion": -1, "lastCompletedLevel": -1}}],
+         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
+        {"name": "ScenesLoader", "components": [{"type": "ScenesLoader", "missions": [
+            {"levels": [{"Name": n, "RewardCoins": 30 + 10 * i} for i, n in enumerate(m)]} for m in CAMPAIGN]}],
+         "children": [{"name": "GlobalCanvas", "components": [
+             {"type": "Canvas", "Mode": "ScreenSpace", "ReferenceResolution": [540, 960], "SortOrder": 100},
+             full(), {"type": "UI_GlobalCanvas", "LoadingScreen": "./LoadingScreen", "PrivacyAgreement": "./PrivacyWindow"}],
+             "children": [loading, window]}]}]}
+
+
+def level(name, mission, index):
+    return {"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 14, -20], "rotation": [35, 0, 0],
+         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "#8fb8de"}]},
+        {"name": "Ground", "static": True, "position": [0, -0.5, 0], "scale": [60, 1, 60],
+         "components": [{"type": "MeshRenderer", "Mesh": "cube", "Color": "#6b8f4e"}]},
+        {"name": "Base", "position": [0, 0.75, -4], "scale": [4, 1.5, 3],
+         "components": [{"type": "MeshRenderer", "Mesh": "cube", "Color": "#8a6d4a"}]},
+        {"name": "Flag", "position": [0, 0, 8], "children": [
+            {"name": "Pole", "position": [0, 1.5, 0], "scale": [0.15, 1.5, 0.15],
+             "components": [{"type": "MeshRenderer", "Mesh": "cylinder", "Color": "#d9d9d9"}]},
+            {"name": "Cloth", "position": [0.6, 2.6, 0], "scale": [1.2, 0.7, 0.05],
+             "components": [{"type": "MeshRenderer", "Mesh": "cube", "Color": "#d83b3b"}]}]},
+        {"name": "Level", "components": [{"type": "DebugLevelWin", "WinKey": "N"}]},
+        {"name": "Hud", "components": [{"type": "Canvas", "Mode": "ScreenSpace", "ReferenceResolution": [540, 960]},
+                                       full()],
+         "children": [text("Title", f"Mission {mission + 1} · Level {index + 1}", (500, 80), (0, -90), 40,
+                           "#ffffff", amin=(0.5, 1)),
+                      text("Hint", "Press N to win this level", (500, 50), (0, 80), 24, "#1f2a44",
+                           amin=(0.5, 0))]}]}
+
+
+def write(name, scene):
+    with open(os.path.join(SCENES, name + ".json"), "w", encoding="utf-8") as f:
+        json.dump(scene, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    write("Launch", launch())
+    for m, levels in enumerate(CAMPAIGN):
+        for i, n in enumerate(levels):
+            write(n, level(n, m, i))
