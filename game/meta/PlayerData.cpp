@@ -48,6 +48,16 @@ void CopyStored(const LevelingData& from, LevelingData& to) {
     to.Reflect(b);
     for (size_t i = 0; i < a.f.size(); ++i) a.f[i].second->copy(b.f[i].first, a.f[i].first);
 }
+// The balance of the running build: the experience table and the six stat values.
+void CopyBalance(const PlayerData::InitPlayerData& from, LevelingData& to) {
+    to.XP_For_Level = from.XP_For_Level;
+    to.BaseHP = from.BaseHP;
+    to.BaseDPS = from.BaseDPS;
+    to.BaseSpeed = from.BaseSpeed;
+    to.HP_Per_Level = from.HP_Per_Level;
+    to.DPS_Per_Level = from.DPS_Per_Level;
+    to.Speed_Per_Level = from.Speed_Per_Level;
+}
 } // namespace
 
 void PlayerData::BindStore(PreferenceStore* store) { g_store = store; }
@@ -86,14 +96,7 @@ void PlayerData::LoadData(const InitPlayerData* initData) {
 
 void PlayerData::ApplyBalance(const InitPlayerData* initData) {
     if (!initData) return;
-    LevelingData& l = *LevelingData::CurrentLevelingData;
-    l.XP_For_Level = initData->XP_For_Level;
-    l.BaseHP = initData->BaseHP;
-    l.BaseDPS = initData->BaseDPS;
-    l.BaseSpeed = initData->BaseSpeed;
-    l.HP_Per_Level = initData->HP_Per_Level;
-    l.DPS_Per_Level = initData->DPS_Per_Level;
-    l.Speed_Per_Level = initData->Speed_Per_Level;
+    CopyBalance(*initData, *LevelingData::CurrentLevelingData);
 }
 
 void PlayerData::SaveData() {
@@ -116,15 +119,8 @@ void PlayerData::Init(const InitPlayerData* initData) {
     LevelingData::CurrentLevelingData = std::make_shared<LevelingData>();
     if (!initData) return;
     Coins = initData->money;
-    LevelingData& l = *LevelingData::CurrentLevelingData;
-    l.PointsFree = initData->FreePoints;
-    l.XP_For_Level = initData->XP_For_Level;
-    l.BaseHP = initData->BaseHP;
-    l.BaseDPS = initData->BaseDPS;
-    l.BaseSpeed = initData->BaseSpeed;
-    l.HP_Per_Level = initData->HP_Per_Level;
-    l.DPS_Per_Level = initData->DPS_Per_Level;
-    l.Speed_Per_Level = initData->Speed_Per_Level;
+    LevelingData::CurrentLevelingData->PointsFree = initData->FreePoints;
+    CopyBalance(*initData, *LevelingData::CurrentLevelingData);
     lastCompletedLevel = initData->lastCompletedLevel;
     lastCompletedRegion = initData->lastRegion;
 }
