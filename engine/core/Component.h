@@ -21,6 +21,9 @@ enum HookBit : uint32_t {
     kHookTick = 1u << 0,
     kHookLateTick = 1u << 1,
     kHookPhysicsTick = 1u << 2,
+    kHookTriggerEnter = 1u << 3, // trigger bits: reports skip classes that do not listen
+    kHookTriggerStay = 1u << 4,
+    kHookTriggerExit = 1u << 5,
 };
 
 class Component : public Object {

@@ -32,6 +32,10 @@ constexpr uint32_t HooksOf() {
     if constexpr (!std::is_same_v<decltype(&T::OnTick), void (Component::*)()>) h |= kHookTick;
     if constexpr (!std::is_same_v<decltype(&T::OnLateTick), void (Component::*)()>) h |= kHookLateTick;
     if constexpr (!std::is_same_v<decltype(&T::OnPhysicsTick), void (Component::*)()>) h |= kHookPhysicsTick;
+    using TriggerHook = void (Component::*)(Collider&);
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), TriggerHook>) h |= kHookTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook>) h |= kHookTriggerStay;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>) h |= kHookTriggerExit;
     return h;
 }
 std::string DemangledName(const std::type_info& t);

@@ -19,7 +19,6 @@ float Damping(float drag, float dt) {
 }
 } // namespace
 
-
 void Impl::RebuildCompound(BodyEntry& e) {
     const SceneObject& bo = e.body->object();
     const Vec3 bp = bo.position();

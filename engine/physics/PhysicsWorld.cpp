@@ -650,14 +650,16 @@ void Impl::Deliver() {
                 if (proxies[self].owner == target) return;
                 target = proxies[self].owner;
             }
-            for (size_t k = 0; k < target->components().size(); ++k) {
-                Component* comp = target->components()[k].get();
-                if (!(physics::TriggerHooksOf(*comp) & want)) continue;
+            for (size_t k = 0;; ++k) {
+                // Checked before touching the object: a handler may have deleted it (a scene
+                // load), and then the collider is gone too.
                 if (!Valid(self, selfSerial) || !Valid(other, otherSerial)) return;
                 const Proxy& sp = proxies[self];
                 if ((pass == 0 ? &sp.collider->object() : sp.owner) != target) break;
+                if (k >= target->components().size()) break;
                 if (target->destroyQueued() || !target->activeInHierarchy()) break;
-                if (!comp->enabled()) continue;
+                Component* comp = target->components()[k].get();
+                if (!comp->enabled() || !(physics::TriggerHooksOf(*comp) & want)) continue;
                 Collider& o = *proxies[other].collider;
                 switch (r) {
                 case Report::Enter:

@@ -14,9 +14,11 @@
 // not belong to the same body or object. Enter comes on the first tick of an overlap, stay on
 // each later tick while it lasts, exit on the first tick without it. Colliders that are
 // disabled, deactivated or destroyed drop out of their pairs silently; coming back while
-// overlapping is a new enter. Handlers may move, create, disable and destroy objects: moves
-// count from the next tick, and pairs of colliders gone mid-delivery are skipped. Two static
-// colliders never pair.
+// overlapping is a new enter. Handlers may move, create, disable and destroy objects (or load
+// a scene): moves count from the next tick, pairs of colliders gone mid-delivery are skipped,
+// and an object queued for destruction hears nothing more. Two static colliders never pair.
+// Trigger volumes are not Bullet objects: pairs come from our own grid and closed-form tests
+// (meshes go through Bullet's narrow phase), so code-moved pairs report like any other.
 //
 // Scene settings (the scene file's "settings" object), read when a scene loads; a load first
 // resets gravity and the layer matrix to their defaults:

@@ -173,10 +173,17 @@ TEST(GeometryTest, SpatialIndexFindsWhatABruteForceScanFinds) {
         layers.push_back(i % 3);
         index.Add(uint32_t(i), layers.back(), boxes.back());
     }
+    // A few far outliers make the grids coarsen instead of growing without bound.
+    for (float far : {1e6f, -3e5f}) {
+        boxes.push_back(Bounds::FromCenterExtents({far, 0, -far}, {1, 1, 1}));
+        layers.push_back(0);
+        index.Add(uint32_t(boxes.size() - 1), 0, boxes.back());
+    }
     index.Build();
     for (int q = 0; q < 200; ++q) {
         const float s = sizes[q % 3](rng);
-        const Bounds query = Bounds::FromCenterExtents({pos(rng), y(rng), pos(rng)}, {s, 0.5f, s});
+        Bounds query = Bounds::FromCenterExtents({pos(rng), y(rng), pos(rng)}, {s, 0.5f, s});
+        if (q == 199) query = Bounds::FromCenterExtents({1e6f, 0, -1e6f}, {5, 5, 5});
         const uint32_t mask = q % 4 == 0 ? 0xffffffffu : (1u << (q % 3));
         std::vector<uint32_t> got, want;
         index.Query(query, mask, [&](const IndexItem& it) { got.push_back(it.id); });

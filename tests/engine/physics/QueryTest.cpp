@@ -91,6 +91,9 @@ TEST_F(QueryTest, RaycastFindsTheNearestSurface) {
     Sphere(zone, 1, true);
     SceneObject* floor = Object("Floor", {0, -3, 0}, true);
     floor->AddComponent<MeshCollider>()->Mesh = "plane";
+    SceneObject* drifting = Object("Drifting", {6, 0, 5});
+    Sphere(drifting, 0.5f);
+    drifting->AddComponent<PhysicsBody>()->UseGravity = false; // a body moves only with the simulation
     Ticks(1);
     struct Case {
         Vec3 origin, dir;
@@ -108,7 +111,8 @@ TEST_F(QueryTest, RaycastFindsTheNearestSurface) {
         {{-2, 0, 0}, {0, 0, 1}, 100, false, "Pole", 4.5f, {0, 0, -1}},
         {{-2, 5, 5}, {0, -1, 0}, 100, false, "Pole", 4, {0, 1, 0}}, // onto its rounded top
         {{3, 0, 0}, {0, -1, 0}, 100, false, "Floor", 3, {0, 1, 0}},
-        {{2, 0, 5}, {1, 0, 0}, 100, false, nullptr, 0, {}}, // starts inside the ball
+        {{2, 0, 5}, {1, 0, 0}, 3, false, nullptr, 0, {}}, // starts inside the ball
+        {{2, 0, 5}, {1, 0, 0}, 100, false, "Drifting", 3.5f, {-1, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected ? c.expected : "none");

@@ -228,7 +228,7 @@ TEST_F(TriggerTest, DestroyedObjectLeavesSilently) {
 // Destroys, disables, moves and spawns from inside trigger handlers.
 class Rowdy : public Component {
 public:
-    enum Mode { DestroyOther, DestroySelf, DisableOtherCollider, MoveOther, Spawn, DisableMe };
+    enum Mode { DestroyOther, DestroySelf, DisableOtherCollider, MoveOther, Spawn, DisableMe, LoadScene };
     Mode mode = DestroyOther;
     int* calls = nullptr;
     void OnTriggerEnter(Collider& c) override {
@@ -254,6 +254,9 @@ public:
         }
         case DisableMe:
             SetEnabled(false);
+            break;
+        case LoadScene:
+            world().LoadSceneNow("Next"); // deletes this object at once
             break;
         }
     }
@@ -327,8 +330,104 @@ TEST_F(TriggerTest, HandlersThatChangeTheSceneAreSafe) {
             EXPECT_EQ(calls, 1);
             EXPECT_EQ(zoneEnters, 6);
             break;
+        case Rowdy::LoadScene:
+            break; // needs content: its own test below
         }
     }
+}
+
+TEST_F(TriggerTest, ASceneLoadFromAHandlerEndsDeliveryCleanly) {
+    testing::TempDir dir;
+    dir.Write("scenes/Next.json", R"({ "objects": [ { "name": "Gate", "components": [
+        { "type": "SphereCollider", "IsTrigger": true, "Radius": 2 } ] } ] })");
+    WorldConfig config;
+    config.contentDir = dir.path();
+    World w(config);
+    int calls = 0, enters = 0, exits = 0;
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* o = w.CreateObject("Crate" + std::to_string(i));
+        auto* box = o->AddComponent<BoxCollider>();
+        box->IsTrigger = true;
+        auto* rowdy = o->AddComponent<Rowdy>();
+        rowdy->mode = Rowdy::LoadScene;
+        rowdy->calls = &calls;
+        auto* counter = o->AddComponent<Counter>();
+        counter->enters = &enters;
+        counter->exits = &exits;
+    }
+    w.Step(0.02f);
+    EXPECT_EQ(calls, 1); // every other report of the tick went with the old scene
+    EXPECT_EQ(enters, 0);
+    ASSERT_NE(w.FindObject("Gate"), nullptr);
+    EXPECT_EQ(w.FindObject("Crate0"), nullptr);
+    w.Step(0.02f);
+    std::vector<Collider*> out;
+    EXPECT_EQ(w.System<PhysicsWorld>().OverlapSphere({0, 0, 0}, 1, kAllLayers, out, true), 1);
+}
+
+class Quiet : public Component {}; // overrides no trigger hook
+
+// Only components whose class has a trigger hook are called; the set is looked at again when
+// components come and go, also in frames without a physics step.
+TEST_F(TriggerTest, ComponentsAddedLaterAreHeard) {
+    SceneObject* zone = Object("Zone", {0, 0, 0});
+    Sphere(zone, 2, true);
+    SceneObject* crate = Object("Crate", {0.5f, 0, 0});
+    Box(crate, {1, 1, 1});
+    Quiet* quiet = crate->AddComponent<Quiet>();
+    Ticks(2); // overlapping, nobody listening
+    TriggerSpy* first = Spy(zone);
+    Ticks(1);
+    EXPECT_EQ(first->stays, 1);
+    // Swap a component for a listener with no physics step between.
+    world.Destroy(quiet);
+    world.Step(0.001f);
+    TriggerSpy* second = Spy(crate);
+    world.Step(0.001f);
+    Ticks(2);
+    EXPECT_EQ(second->stays, 2);
+    EXPECT_EQ(second->log.front(), (Entry{TriggerSpy::tick - 1, "stay:Zone"}));
+}
+
+TEST_F(TriggerTest, ABodyAddedLaterJoinsItsCollidersIntoOne) {
+    SceneObject* unit = Object("Unit", {0, 0, 0});
+    Sphere(unit, 0.5f);
+    SceneObject* sight = world.CreateObject("Sight", unit);
+    Sphere(sight, 3, true);
+    TriggerSpy* spy = Spy(sight);
+    Ticks(2);
+    EXPECT_EQ(spy->stays, 1); // two objects moved by code: they pair
+    auto* body = unit->AddComponent<PhysicsBody>();
+    body->SetEnabled(false);
+    body->IsKinematic = true;
+    Ticks(1);
+    EXPECT_EQ(spy->stays, 2);
+    body->SetEnabled(true);
+    Ticks(2); // nothing moved, yet the pair is gone: they belong to one body now
+    EXPECT_EQ(spy->stays, 2);
+    EXPECT_EQ(spy->exits, 1);
+}
+
+TEST_F(TriggerTest, MeshesMeetTriggers) {
+    SceneObject* floor = Object("Floor", {0, 0, 0}, true);
+    floor->AddComponent<MeshCollider>()->Mesh = "plane";
+    SceneObject* probe = Object("Probe", {0, 2, 0});
+    Sphere(probe, 0.5f, true);
+    TriggerSpy* spy = Spy(probe);
+    SceneObject* pad = Object("Pad", {20, 0, 0}, true);
+    auto* padMesh = pad->AddComponent<MeshCollider>();
+    padMesh->Mesh = "cube";
+    padMesh->IsTrigger = true;
+    TriggerSpy* padSpy = Spy(pad);
+    SceneObject* crate = Object("Crate", {20, 3, 0});
+    Box(crate, {1, 1, 1});
+    Ticks(1);
+    EXPECT_EQ(spy->enters + padSpy->enters, 0);
+    probe->SetPosition({1, 0.3f, 1});
+    crate->SetPosition({20.8f, 0, 0});
+    Ticks(1);
+    EXPECT_EQ(spy->log, (std::vector<Entry>{{TriggerSpy::tick, "enter:Floor"}}));
+    EXPECT_EQ(padSpy->log, (std::vector<Entry>{{TriggerSpy::tick, "enter:Crate"}}));
 }
 
 // Reports come in one fixed order, whatever addresses objects happen to get.
