@@ -128,7 +128,10 @@ void MeshCollider::GetTriangles(std::vector<Vec3>& vertices, std::vector<int>& t
         return;
     }
     if (Mesh == "plane") {
-        vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+        vertices = {{-0.5f, 0, -0.5f},
+                    {0.5f, 0, -0.5f},
+                    {0.5f, 0, 0.5f},
+                    {-0.5f, 0, 0.5f}};  // as the drawn plane: 1 x 1
         triangles = {0, 2, 1, 0, 3, 2}; // cross(b - a, c - a) points up
         return;
     }

@@ -85,7 +85,7 @@ public:
 };
 
 // Static triangle mesh (level geometry), in the object's local frame. `Mesh` names a built-in
-// shape: "cube" (unit cube around the origin) or "plane" (10 x 10 in X and Z, facing +Y);
+// shape: "cube" (unit cube around the origin) or "plane" (1 x 1 in X and Z, facing +Y, like the drawn plane);
 // empty means Vertices with Triangles (three indices per triangle). A new name or new lists
 // are picked up at the next step; after editing vertices in place, disable and enable the
 // collider. On a moving body a mesh collider only reports triggers; it does not take part in

@@ -116,6 +116,7 @@ TEST_F(BodyTest, BodiesLandOnLevelGeometryAndOnEachOther) {
     SceneObject* ground = Object("Ground", {0, -0.5f, 0}, true);
     Box(ground, {20, 1, 20});
     SceneObject* ramp = Object("Floor", {30, 0, 0}, true);
+    ramp->SetLocalScale({10, 1, 10});
     auto* mesh = ramp->AddComponent<MeshCollider>();
     mesh->Mesh = "plane";
     PhysicsBody* onBox = Ball(world, "OnBox", {0, 3, 0});

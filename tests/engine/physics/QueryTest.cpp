@@ -26,6 +26,7 @@ TEST_F(QueryTest, OverlapQueriesAreExactAndFilterLayersAndTriggers) {
     SceneObject* zone = Object("Zone", {0, 0, 5}, true);
     Sphere(zone, 1, true);
     SceneObject* ground = Object("Ground", {0, -1, 0}, true);
+    ground->SetLocalScale({10, 1, 10});
     ground->AddComponent<MeshCollider>()->Mesh = "plane";
     SceneObject* far = Object("Far", {0, 0, -6});
     far->SetLayer(3);
@@ -90,6 +91,7 @@ TEST_F(QueryTest, RaycastFindsTheNearestSurface) {
     SceneObject* zone = Object("Zone", {0, 0, 3});
     Sphere(zone, 1, true);
     SceneObject* floor = Object("Floor", {0, -3, 0}, true);
+    floor->SetLocalScale({10, 1, 10});
     floor->AddComponent<MeshCollider>()->Mesh = "plane";
     SceneObject* drifting = Object("Drifting", {6, 0, 5});
     Sphere(drifting, 0.5f);
@@ -162,7 +164,9 @@ TEST_F(QueryTest, BoundsAndClosestPointOnBounds) {
     auto* sphere = Sphere(Object("Ball", {0, 0, 0}), 1);
     sphere->object().SetLocalScale({1, 3, 1});
     EXPECT_NEAR(sphere->bounds().max.x, 3, 1e-5f); // a sphere takes the largest scale
-    auto* mesh = Object("Plane", {0, 1, 0})->AddComponent<MeshCollider>();
+    SceneObject* plane = Object("Plane", {0, 1, 0});
+    plane->SetLocalScale({10, 1, 10});
+    auto* mesh = plane->AddComponent<MeshCollider>();
     mesh->Mesh = "plane";
     EXPECT_NEAR(mesh->bounds().max.z, 5, 1e-5f);
     EXPECT_NEAR(mesh->bounds().max.y, 1, 1e-5f);

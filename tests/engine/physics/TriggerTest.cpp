@@ -410,6 +410,7 @@ TEST_F(TriggerTest, ABodyAddedLaterJoinsItsCollidersIntoOne) {
 
 TEST_F(TriggerTest, MeshesMeetTriggers) {
     SceneObject* floor = Object("Floor", {0, 0, 0}, true);
+    floor->SetLocalScale({10, 1, 10});
     floor->AddComponent<MeshCollider>()->Mesh = "plane";
     SceneObject* probe = Object("Probe", {0, 2, 0});
     Sphere(probe, 0.5f, true);
