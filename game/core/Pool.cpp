@@ -26,10 +26,10 @@ namespace {
 bool Exists(SceneObject* o) { return o && !o->destroyQueued(); }
 } // namespace
 
-SceneObject* Pool::Populate(const SceneObject& prefab, const Vec3& position, const Quat& rotation,
+SceneObject* Pool::Populate(const SceneObject& templ, const Vec3& position, const Quat& rotation,
                             SceneObject* parent) {
-    SceneObject* copy = world_->Instantiate(prefab, position, rotation, parent);
-    copy->SetLocalScale(prefab.localScale());
+    SceneObject* copy = world_->Instantiate(templ, position, rotation, parent);
+    copy->SetLocalScale(templ.localScale());
     copy->SetName(copy->name() + "_" + std::to_string(index));
     if (parent)
         copy->SetLocalPosition(position);
@@ -38,11 +38,11 @@ SceneObject* Pool::Populate(const SceneObject& prefab, const Vec3& position, con
     return copy;
 }
 
-SceneObject* Pool::Spawn(const SceneObject* prefab, const Vec3& position, const Quat& rotation,
+SceneObject* Pool::Spawn(const SceneObject* templ, const Vec3& position, const Quat& rotation,
                          SceneObject* parent) {
-    if (!prefab) return nullptr;
+    if (!templ) return nullptr;
     ++index;
-    const uint64_t k = prefab->instanceId();
+    const uint64_t k = templ->instanceId();
     Queue& queue = cachedObjects[k];
     if (!queue.empty()) {
         const Queue::Entry e = queue.pop();
@@ -56,16 +56,16 @@ SceneObject* Pool::Spawn(const SceneObject* prefab, const Vec3& position, const 
             else
                 copy->SetPosition(position);
             if (auto* p = copy->GetComponent<IPoolable>()) p->OnSpawn();
-            copy->SetLocalScale(prefab->localScale());
+            copy->SetLocalScale(templ->localScale());
             return copy;
         }
         // The copy went with its scene: make a new one.
         idle_.erase(e.id);
     }
-    SceneObject* copy = Populate(*prefab, position, rotation, parent);
+    SceneObject* copy = Populate(*templ, position, rotation, parent);
     if (auto* p = copy->GetComponent<IPoolable>()) p->OnSpawn();
     cachedIds[copy->instanceId()] = k;
-    copy->SetLocalScale(prefab->localScale());
+    copy->SetLocalScale(templ->localScale());
     return copy;
 }
 
@@ -84,15 +84,15 @@ void Pool::Despawn(SceneObject* obj) {
     if (auto* p = obj->GetComponent<IPoolable>()) p->OnDespawn();
 }
 
-Pool& Pool::PopulateWith(const SceneObject* prefab, int amount) {
-    if (!prefab) return *this;
-    const uint64_t k = prefab->instanceId();
+Pool& Pool::PopulateWith(const SceneObject* templ, int amount) {
+    if (!templ) return *this;
+    const uint64_t k = templ->instanceId();
     Queue& queue = cachedObjects[k];
     SceneObject* holder = parentPool.get();
     if (!Exists(holder)) holder = nullptr;
     for (int n = amount; n >= 1; --n) {
         index = n;
-        SceneObject* copy = Populate(*prefab, prefab->position(), prefab->rotation(), holder);
+        SceneObject* copy = Populate(*templ, templ->position(), templ->rotation(), holder);
         copy->SetActive(false);
         const uint64_t id = copy->instanceId();
         cachedIds[id] = k;

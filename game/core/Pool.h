@@ -39,17 +39,17 @@ public:
 
     // A copy of the template at the pose, under `parent` (position local to it) or at the root
     // (position in world space); null for a null template. Reuses an idle copy when there is one.
-    SceneObject* Spawn(const SceneObject* prefab, const Vec3& position, const Quat& rotation,
+    SceneObject* Spawn(const SceneObject* templ, const Vec3& position, const Quat& rotation,
                        SceneObject* parent = nullptr);
     // Deactivates the object; a copy made by this pool also goes back to its template's queue.
     void Despawn(SceneObject* obj);
     // Makes `amount` idle copies in advance.
-    Pool& PopulateWith(const SceneObject* prefab, int amount);
+    Pool& PopulateWith(const SceneObject* templ, int amount);
     void SetParent(SceneObject* t) { parentPool = t; }
     void Dispose();
 
 private:
-    SceneObject* Populate(const SceneObject& prefab, const Vec3& position, const Quat& rotation,
+    SceneObject* Populate(const SceneObject& templ, const Vec3& position, const Quat& rotation,
                           SceneObject* parent);
     World* world_;
     // Copy id -> waiting in its queue. Returning an idle copy a second time must not queue it

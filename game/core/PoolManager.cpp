@@ -24,11 +24,11 @@ Pool* PoolManager::Find(PoolType key) {
     return it == pools.end() ? nullptr : &it->second;
 }
 
-SceneObject* PoolManager::Spawn(PoolType key, const SceneObject* prefab, const Vec3& position,
+SceneObject* PoolManager::Spawn(PoolType key, const SceneObject* templ, const Vec3& position,
                                 const Quat& rotation, SceneObject* parent) {
-    if (!prefab) return nullptr;
+    if (!templ) return nullptr;
     Pool* pool = Find(key);
-    return pool ? pool->Spawn(prefab, position, rotation, parent) : nullptr;
+    return pool ? pool->Spawn(templ, position, rotation, parent) : nullptr;
 }
 
 void PoolManager::Despawn(PoolType key, SceneObject* obj) {
@@ -39,9 +39,9 @@ void PoolManager::Despawn(SceneObject* obj) {
     for (PoolType key : kAllPoolTypes) Despawn(key, obj);
 }
 
-Pool* PoolManager::PopulateWith(PoolType key, const SceneObject* prefab, int amount) {
+Pool* PoolManager::PopulateWith(PoolType key, const SceneObject* templ, int amount) {
     Pool* pool = Find(key);
-    if (pool) pool->PopulateWith(prefab, amount);
+    if (pool) pool->PopulateWith(templ, amount);
     return pool;
 }
 

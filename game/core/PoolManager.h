@@ -16,13 +16,13 @@ public:
     std::map<int, Pool> pools; // pool key -> pool
 
     // A copy from the keyed pool; null for a null template.
-    SceneObject* Spawn(PoolType key, const SceneObject* prefab, const Vec3& position, const Quat& rotation,
+    SceneObject* Spawn(PoolType key, const SceneObject* templ, const Vec3& position, const Quat& rotation,
                        SceneObject* parent = nullptr);
     // The copy's component of type T; null when the template is null or the copy has none.
     template <class T>
-    T* Spawn(PoolType key, const SceneObject* prefab, const Vec3& position, const Quat& rotation,
+    T* Spawn(PoolType key, const SceneObject* templ, const Vec3& position, const Quat& rotation,
              SceneObject* parent = nullptr) {
-        SceneObject* o = Spawn(key, prefab, position, rotation, parent);
+        SceneObject* o = Spawn(key, templ, position, rotation, parent);
         return o ? o->GetComponent<T>() : nullptr;
     }
     void Despawn(PoolType key, SceneObject* obj);
@@ -30,7 +30,7 @@ public:
     // others just deactivate it.
     void Despawn(SceneObject* obj);
     // Idle copies made in advance; the pool, or null after Dispose.
-    Pool* PopulateWith(PoolType key, const SceneObject* prefab, int amount);
+    Pool* PopulateWith(PoolType key, const SceneObject* templ, int amount);
     void Dispose();
 
 private:
