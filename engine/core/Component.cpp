@@ -15,7 +15,7 @@ void Component::SetEnabled(bool on) {
     if (object_) object_->world().OnComponentEnabledChanged(*this);
 }
 
-bool Component::activeAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+bool Component::activeAndEnabled() const { return enabled_ && object_ && object_->activeInTree(); }
 
 RoutineId Component::StartRoutine(Routine routine) { return world().StartRoutine(*this, std::move(routine)); }
 void Component::StopRoutine(RoutineId id) { world().StopRoutine(*this, id); }

@@ -8,7 +8,7 @@ namespace strat {
 
 SceneObject::SceneObject(World& world, std::string name, int scene)
     : world_(&world), name_(std::move(name)), scene_(scene) {
-    activeInHierarchy_ = scene != kTemplateScene;
+    activeInTree_ = scene != kTemplateScene;
 }
 
 SceneObject::~SceneObject() = default;
@@ -20,8 +20,8 @@ void SceneObject::SetActive(bool on) {
 }
 
 void SceneObject::RefreshActive(bool parentActive) {
-    activeInHierarchy_ = parentActive && activeSelf_ && scene_ != kTemplateScene;
-    for (SceneObject* c : children_) c->RefreshActive(activeInHierarchy_);
+    activeInTree_ = parentActive && activeSelf_ && scene_ != kTemplateScene;
+    for (SceneObject* c : children_) c->RefreshActive(activeInTree_);
 }
 
 SceneObject* SceneObject::root() {
@@ -35,7 +35,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
     if (parent && parent->IsChildOf(this)) return; // would make a cycle
     const Vec3 wp = position();
     const Quat wr = rotation();
-    const Vec3 ws = lossyScale();
+    const Vec3 ws = worldScale();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) {
@@ -55,7 +55,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
         SetPosition(wp);
         SetRotation(wr);
         if (parent_) {
-            const Vec3 ps = parent_->lossyScale();
+            const Vec3 ps = parent_->worldScale();
             localScale_ =
                 Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
         } else {
@@ -120,7 +120,7 @@ Vec3 SceneObject::position() const {
     return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 SceneObject::worldScale() const { return parent_ ? parent_->worldScale() * localScale_ : localScale_; }
 void SceneObject::SetPosition(const Vec3& p) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }

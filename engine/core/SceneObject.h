@@ -35,7 +35,7 @@ public:
     void SetLayer(int l) { layer_ = l; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const { return activeInHierarchy_; }
+    bool activeInTree() const { return activeInTree_; }
     void SetActive(bool on);
     bool destroyQueued() const { return destroyQueued_; }
     // Level geometry that never moves (physics and navigation bake it).
@@ -74,7 +74,7 @@ public:
     }
     Vec3 position() const;
     Quat rotation() const;
-    Vec3 lossyScale() const;
+    Vec3 worldScale() const;
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
     void SetPositionAndRotation(const Vec3& p, const Quat& q);
@@ -117,7 +117,7 @@ public:
     }
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_ && !isTemplate()) return nullptr;
+        if (!includeInactive && !activeInTree_ && !isTemplate()) return nullptr;
         if (T* t = GetComponent<T>()) return t;
         for (SceneObject* c : children_)
             if (T* t = c->GetComponentInChildren<T>(includeInactive)) return t;
@@ -125,14 +125,14 @@ public:
     }
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_ && !isTemplate()) return;
+        if (!includeInactive && !activeInTree_ && !isTemplate()) return;
         GetComponents(out);
         for (SceneObject* c : children_) c->GetComponentsInChildren(out, includeInactive);
     }
     template <class T>
     T* GetComponentInParent(bool includeInactive = false) const {
         for (const SceneObject* o = this; o; o = o->parent_)
-            if (includeInactive || o->activeInHierarchy_ || o->isTemplate())
+            if (includeInactive || o->activeInTree_ || o->isTemplate())
                 if (T* t = o->GetComponent<T>()) return t;
         return nullptr;
     }
@@ -149,7 +149,7 @@ private:
     int layer_ = 0;
     int scene_;
     bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
+    bool activeInTree_ = true;
     bool destroyQueued_ = false;
     bool static_ = false;
     SceneObject* parent_ = nullptr;

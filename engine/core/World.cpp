@@ -60,7 +60,7 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     if (parent) {
         o->parent_ = parent;
         parent->children_.push_back(o);
-        o->RefreshActive(parent->activeInHierarchy_);
+        o->RefreshActive(parent->activeInTree_);
     }
     return o;
 }
@@ -110,20 +110,19 @@ void World::KeepAcrossLoads(SceneObject* object) {
 SceneObject* World::FindObject(std::string_view name) const {
     if (name.find('/') != std::string_view::npos) return FindByPath(name);
     for (SceneObject* o : objects_)
-        if (o && !o->isTemplate() && !o->destroyQueued_ && o->activeInHierarchy_ && o->name_ == name)
-            return o;
+        if (o && !o->isTemplate() && !o->destroyQueued_ && o->activeInTree_ && o->name_ == name) return o;
     return nullptr;
 }
 
 SceneObject* World::FindWithTag(std::string_view tag) const {
     for (SceneObject* o : objects_)
-        if (o && !o->isTemplate() && !o->destroyQueued_ && o->activeInHierarchy_ && o->tag_ == tag) return o;
+        if (o && !o->isTemplate() && !o->destroyQueued_ && o->activeInTree_ && o->tag_ == tag) return o;
     return nullptr;
 }
 
 void World::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
     for (SceneObject* o : objects_)
-        if (o && !o->isTemplate() && !o->destroyQueued_ && o->activeInHierarchy_ && o->tag_ == tag)
+        if (o && !o->isTemplate() && !o->destroyQueued_ && o->activeInTree_ && o->tag_ == tag)
             out.push_back(o);
 }
 
@@ -220,7 +219,7 @@ SceneObject* World::InstantiateAt(const SceneObject& original, SceneObject* pare
     if (parent) copy->SetParent(parent, false);
     if (position) copy->SetPosition(*position);
     if (rotation) copy->SetRotation(*rotation);
-    copy->RefreshActive(parent ? parent->activeInHierarchy_ : true);
+    copy->RefreshActive(parent ? parent->activeInTree_ : true);
     --building_;
     ActivateTree(*copy);
     return copy;
@@ -229,14 +228,14 @@ SceneObject* World::InstantiateAt(const SceneObject& original, SceneObject* pare
 // ---------------------------------------------------------------- lifecycle
 
 void World::OnComponentAttached(Component& c) {
-    if (building_ > 0 || !c.object_->activeInHierarchy_) return;
+    if (building_ > 0 || !c.object_->activeInTree_) return;
     c.created_ = true;
     c.OnCreate();
-    if (c.enabled_ && c.object_->activeInHierarchy_ && !c.destroyQueued_) GoLive(c);
+    if (c.enabled_ && c.object_->activeInTree_ && !c.destroyQueued_) GoLive(c);
 }
 
 void World::OnComponentEnabledChanged(Component& c) {
-    if (!c.created_ || !c.object_->activeInHierarchy_) return;
+    if (!c.created_ || !c.object_->activeInTree_) return;
     if (c.enabled_ && !c.live_)
         GoLive(c);
     else if (!c.enabled_ && c.live_)
@@ -248,7 +247,7 @@ void World::ActivateTree(SceneObject& root) {
     std::vector<SceneObject*> order;
     struct Walk {
         static void Run(SceneObject& o, std::vector<SceneObject*>& out) {
-            if (!o.activeInHierarchy_) return;
+            if (!o.activeInTree_) return;
             out.push_back(&o);
             for (SceneObject* c : o.children_) Run(*c, out);
         }
@@ -257,7 +256,7 @@ void World::ActivateTree(SceneObject& root) {
     for (SceneObject* o : order)
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
-            if (!c.created_ && o->activeInHierarchy_) {
+            if (!c.created_ && o->activeInTree_) {
                 c.created_ = true;
                 c.OnCreate();
             }
@@ -265,27 +264,27 @@ void World::ActivateTree(SceneObject& root) {
     for (SceneObject* o : order)
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
-            if (c.created_ && c.enabled_ && !c.live_ && !c.destroyQueued_ && o->activeInHierarchy_) GoLive(c);
+            if (c.created_ && c.enabled_ && !c.live_ && !c.destroyQueued_ && o->activeInTree_) GoLive(c);
         }
 }
 
 void World::OnActiveChanged(SceneObject& o) {
-    const bool wasActive = o.activeInHierarchy_;
-    o.RefreshActive(o.parent_ ? o.parent_->activeInHierarchy_ : true);
+    const bool wasActive = o.activeInTree_;
+    o.RefreshActive(o.parent_ ? o.parent_->activeInTree_ : true);
     ApplyActive(o, wasActive);
 }
 
 void World::OnParentChanged(SceneObject& o) {
-    const bool wasActive = o.activeInHierarchy_;
-    o.RefreshActive(o.parent_ ? o.parent_->activeInHierarchy_ : true);
-    if (wasActive != o.activeInHierarchy_) ApplyActive(o, wasActive);
+    const bool wasActive = o.activeInTree_;
+    o.RefreshActive(o.parent_ ? o.parent_->activeInTree_ : true);
+    if (wasActive != o.activeInTree_) ApplyActive(o, wasActive);
 }
 
 void World::ApplyActive(SceneObject& o, bool wasActive) {
     if (building_ > 0 || o.isTemplate()) return;
-    if (o.activeInHierarchy_ && !wasActive) {
+    if (o.activeInTree_ && !wasActive) {
         ActivateTree(o);
-    } else if (!o.activeInHierarchy_ && wasActive) {
+    } else if (!o.activeInTree_ && wasActive) {
         struct Walk {
             static void Run(World& w, SceneObject& s) {
                 for (size_t i = 0; i < s.components_.size(); ++i) {
@@ -420,7 +419,7 @@ void World::FlushDestroyed() {
 
 RoutineId World::StartRoutine(Component& owner, Routine r) {
     if (!r) return 0;
-    if (!owner.object_ || !owner.object_->activeInHierarchy_ || owner.destroyQueued_) {
+    if (!owner.object_ || !owner.object_->activeInTree_ || owner.destroyQueued_) {
         log::Warning("routine not started: {} on \"{}\" is inactive", owner.typeName(),
                      owner.object_ ? owner.object_->name_ : "");
         return 0;
@@ -735,7 +734,7 @@ void World::NotifyPause(bool paused) {
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnAppPause(paused);
     for (size_t i = 0; i < objects_.size(); ++i) {
         SceneObject* o = objects_[i];
-        if (!o || o->isTemplate() || !o->activeInHierarchy_) continue;
+        if (!o || o->isTemplate() || !o->activeInTree_) continue;
         for (size_t k = 0; k < o->components_.size(); ++k)
             if (o->components_[k]->live_) o->components_[k]->OnAppPause(paused);
     }
@@ -744,7 +743,7 @@ void World::NotifyPause(bool paused) {
 void World::NotifyQuit() {
     for (size_t i = 0; i < objects_.size(); ++i) {
         SceneObject* o = objects_[i];
-        if (!o || o->isTemplate() || !o->activeInHierarchy_) continue;
+        if (!o || o->isTemplate() || !o->activeInTree_) continue;
         for (size_t k = 0; k < o->components_.size(); ++k)
             if (o->components_[k]->live_) o->components_[k]->OnAppQuit();
     }

@@ -122,7 +122,7 @@ public:
     template <class T>
     T* FindComponent(bool includeInactive = false) const {
         for (SceneObject* o : objects_)
-            if (o && !o->isTemplate() && !o->destroyQueued() && (includeInactive || o->activeInHierarchy()))
+            if (o && !o->isTemplate() && !o->destroyQueued() && (includeInactive || o->activeInTree()))
                 if (T* t = o->GetComponent<T>())
                     if (includeInactive || static_cast<Component*>(t)->enabled()) return t;
         return nullptr;
@@ -130,7 +130,7 @@ public:
     template <class T>
     void FindComponents(std::vector<T*>& out, bool includeInactive = false) const {
         for (SceneObject* o : objects_)
-            if (o && !o->isTemplate() && !o->destroyQueued() && (includeInactive || o->activeInHierarchy()))
+            if (o && !o->isTemplate() && !o->destroyQueued() && (includeInactive || o->activeInTree()))
                 o->GetComponents<T>(out);
     }
     template <class F>

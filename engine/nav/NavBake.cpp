@@ -287,7 +287,7 @@ bool NavMeshSystem::Bake(const NavSettings& settings) {
 
     BakeInput in;
     world().ForEachObject([&](SceneObject& o) {
-        if (o.isTemplate() || o.destroyQueued() || !o.activeInHierarchy()) return;
+        if (o.isTemplate() || o.destroyQueued() || !o.activeInTree()) return;
         for (const auto& c : o.components())
             if (auto* g = dynamic_cast<NavGeometry*>(c.get()); g && g->enabled()) AddGeometry(in, *g, s);
     });

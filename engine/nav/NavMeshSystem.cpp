@@ -166,7 +166,7 @@ struct ObstacleShape {
 
 ObstacleShape ShapeOf(const NavObstacle& o) {
     const SceneObject& so = o.object();
-    const Vec3 scale = glm::abs(so.lossyScale());
+    const Vec3 scale = glm::abs(so.worldScale());
     const Vec3 f = so.forward();
     ObstacleShape s{};
     s.yaw = std::atan2(f.x, f.z);

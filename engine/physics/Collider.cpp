@@ -65,7 +65,7 @@ Bounds Collider::bounds() const {
         }
         return b;
     }
-    return physics::BoundsOf(WorldShape(o.position(), o.rotation(), o.lossyScale()));
+    return physics::BoundsOf(WorldShape(o.position(), o.rotation(), o.worldScale()));
 }
 
 PhysicsBody* Collider::attachedBody() const {

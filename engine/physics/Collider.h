@@ -37,7 +37,7 @@ public:
     // World-space box around the collider at its object's current pose.
     Bounds bounds() const;
     // The point of bounds() nearest to p (p itself when inside).
-    Vec3 ClosestPointOnBounds(const Vec3& p) const { return bounds().ClosestPoint(p); }
+    Vec3 ClosestPointOnBox(const Vec3& p) const { return bounds().ClosestPoint(p); }
     // The body this collider moves with, or null (static geometry or moved by code).
     PhysicsBody* attachedBody() const;
     // True while the physics world tracks it (enabled and active).

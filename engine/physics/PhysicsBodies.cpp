@@ -29,7 +29,7 @@ void Impl::RebuildCompound(BodyEntry& e) {
         const Proxy& p = proxies[i];
         if (p.trigger || p.desc.kind == ShapeKind::Mesh) continue;
         const SceneObject& co = p.collider->object();
-        physics::ShapeGeo g = p.collider->WorldShape(co.position(), co.rotation(), co.lossyScale());
+        physics::ShapeGeo g = p.collider->WorldShape(co.position(), co.rotation(), co.worldScale());
         auto shape = MakeBulletShape(g);
         if (!shape) continue;
         physics::ShapeGeo local = g;
@@ -71,7 +71,7 @@ void Impl::UpdateBodyMode(BodyEntry& e) {
         e.gravity = Vec3(std::nanf(""));
         uint64_t anc;
         ChainHash(o, e.lastHash, anc);
-        e.lastScale = o.lossyScale();
+        e.lastScale = o.worldScale();
         bt->addRigidBody(e.rb.get());
         e.rb->activate(true);
         e.inWorld = true;
@@ -99,7 +99,7 @@ void Impl::SyncBody(BodyEntry& e, float dt) {
         bt->removeRigidBody(&rb);
         bt->addRigidBody(&rb);
     }
-    const Vec3 scale = o.lossyScale();
+    const Vec3 scale = o.worldScale();
     if (scale != e.lastScale) {
         e.lastScale = scale;
         e.compoundDirty = true;

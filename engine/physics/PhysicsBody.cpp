@@ -110,7 +110,7 @@ void PhysicsBody::AddExplosionForce(float force, const Vec3& point, float radius
         dist = std::numeric_limits<float>::max();
         for (uint32_t i : e.colliders)
             if (Collider* c = physics_->impl_->proxies[i].collider; c && !c->IsTrigger)
-                dist = std::min(dist, glm::length(c->ClosestPointOnBounds(point) - point));
+                dist = std::min(dist, glm::length(c->ClosestPointOnBox(point) - point));
         if (dist == std::numeric_limits<float>::max()) dist = glm::length(center - point);
     }
     if (radius > 0 && dist > radius) return;

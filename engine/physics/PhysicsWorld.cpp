@@ -201,7 +201,7 @@ void Impl::UpdateGeometry(Proxy& p, uint32_t index) {
     const SceneObject& o = p.collider->object();
     p.position = o.position();
     p.rotation = o.rotation();
-    p.scale = o.lossyScale();
+    p.scale = o.worldScale();
     if (p.desc.kind == ShapeKind::Mesh) {
         p.geo = physics::ShapeGeo{};
         p.geo.kind = ShapeKind::Mesh;
@@ -657,7 +657,7 @@ void Impl::Deliver() {
                 const Proxy& sp = proxies[self];
                 if ((pass == 0 ? &sp.collider->object() : sp.owner) != target) break;
                 if (k >= target->components().size()) break;
-                if (target->destroyQueued() || !target->activeInHierarchy()) break;
+                if (target->destroyQueued() || !target->activeInTree()) break;
                 Component* comp = target->components()[k].get();
                 if (!comp->enabled() || !(physics::TriggerHooksOf(*comp) & want)) continue;
                 Collider& o = *proxies[other].collider;

@@ -39,7 +39,7 @@ Mat4 Camera::projectionMatrix() const {
     return glm::perspectiveLH_NO(std::clamp(FieldOfView, 0.01f, 179.0f) * math::kDeg2Rad, aspect(), n, f);
 }
 
-Vec3 Camera::WorldToScreenPoint(const Vec3& p) const {
+Vec3 Camera::WorldToScreen(const Vec3& p) const {
     const Vec4 clip = viewProjection() * Vec4(p, 1);
     const float w = std::abs(clip.w) < 1e-12f ? 1e-12f : clip.w;
     const Vec2 ndc(clip.x / w, clip.y / w);
@@ -47,7 +47,7 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& p) const {
     return {(ndc.x + 1) * 0.5f * float(pixelWidth()), (ndc.y + 1) * 0.5f * float(pixelHeight()), depth};
 }
 
-Ray Camera::ScreenToWorldRay(const Vec2& s) const {
+Ray Camera::ScreenRay(const Vec2& s) const {
     const Vec2 ndc(s.x / float(pixelWidth()) * 2 - 1, s.y / float(pixelHeight()) * 2 - 1);
     const Mat4 inv = glm::inverse(viewProjection());
     Vec4 a = inv * Vec4(ndc, -1, 1), b = inv * Vec4(ndc, 1, 1);
@@ -60,8 +60,8 @@ Ray Camera::ScreenToWorldRay(const Vec2& s) const {
     return r;
 }
 
-Vec3 Camera::ScreenToWorldPoint(const Vec3& s) const {
-    const Ray r = ScreenToWorldRay(Vec2(s));
+Vec3 Camera::ScreenToWorld(const Vec3& s) const {
+    const Ray r = ScreenRay(Vec2(s));
     const Vec3 fwd = object().forward();
     const float along = glm::dot(r.direction, fwd);
     if (std::abs(along) < 1e-9f) return r.origin;

@@ -45,11 +45,11 @@ public:
 
     // Pixels from the bottom-left; z is the depth along the camera's forward axis in world
     // units (negative behind the camera).
-    Vec3 WorldToScreenPoint(const Vec3& world) const;
+    Vec3 WorldToScreen(const Vec3& world) const;
     // The point at depth screen.z along the ray through pixel (screen.x, screen.y).
-    Vec3 ScreenToWorldPoint(const Vec3& screen) const;
+    Vec3 ScreenToWorld(const Vec3& screen) const;
     // The ray from the near plane through a pixel.
-    Ray ScreenToWorldRay(const Vec2& screen) const;
+    Ray ScreenRay(const Vec2& screen) const;
 
     void OnEnabled() override;
     void OnDisabled() override;

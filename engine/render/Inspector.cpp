@@ -68,9 +68,9 @@ void Inspector::Tree(SceneObject& o) {
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
     if (o.children().empty()) flags |= ImGuiTreeNodeFlags_Leaf;
     if (selected_.get() == &o) flags |= ImGuiTreeNodeFlags_Selected;
-    if (!o.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(140, 140, 140, 255));
+    if (!o.activeInTree()) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(140, 140, 140, 255));
     const bool open = ImGui::TreeNodeEx("node", flags, "%s", o.name().c_str());
-    if (!o.activeInHierarchy()) ImGui::PopStyleColor();
+    if (!o.activeInTree()) ImGui::PopStyleColor();
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) {
         selected_ = &o;
         component_ = -1;
@@ -91,8 +91,8 @@ void Inspector::Details(World& world) {
     }
     ImGui::Text("%s", o->Path().c_str());
     ImGui::Text("tag %s  layer %s  %s%s", o->tag().c_str(), world.LayerName(o->layer()).c_str(),
-                o->activeInHierarchy() ? "active" : "inactive", o->isStatic() ? "  static" : "");
-    const Vec3 p = o->position(), e = o->eulerAngles(), s = o->lossyScale();
+                o->activeInTree() ? "active" : "inactive", o->isStatic() ? "  static" : "");
+    const Vec3 p = o->position(), e = o->eulerAngles(), s = o->worldScale();
     ImGui::Text("position %.2f %.2f %.2f", p.x, p.y, p.z);
     ImGui::Text("rotation %.1f %.1f %.1f", e.x, e.y, e.z);
     ImGui::Text("scale    %.2f %.2f %.2f", s.x, s.y, s.z);

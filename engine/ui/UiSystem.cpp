@@ -51,7 +51,7 @@ void UiSystem::CollectRoots() {
 }
 
 void UiSystem::Visit(SceneObject& o, int canvas, bool sync) {
-    if (!o.activeInHierarchy() || o.destroyQueued()) return;
+    if (!o.activeInTree() || o.destroyQueued()) return;
     for (const auto& c : o.components()) {
         Component* comp = c.get();
         if (comp->destroyQueued() || !comp->enabled()) continue;
@@ -73,7 +73,7 @@ void UiSystem::Flatten(bool sync) {
 namespace {
 void LayoutTree(SceneObject& o) {
     for (SceneObject* child : o.children()) {
-        if (!child->activeInHierarchy()) continue;
+        if (!child->activeInTree()) continue;
         if (UiRect* r = FindExact<UiRect>(*child)) r->Apply();
         LayoutTree(*child);
     }
@@ -116,7 +116,7 @@ void UiSystem::RaycastAll(Vec2 p, std::vector<UiElement*>& hits) {
     for (const Entry& en : order_)
         if (!roots_[size_t(en.canvas)]->screenSpace()) {
             if (Camera* cam = Camera::Main(world())) {
-                cameraRay = cam->ScreenToWorldRay(p);
+                cameraRay = cam->ScreenRay(p);
                 haveCamera = true;
             }
             break;

@@ -130,7 +130,7 @@ float Extensions::CalculateAngle(const Vec2& firstPoint, const Vec2& secondPoint
 bool Extensions::IsOutOfScreen(const Vec3& point, Camera* cam) {
     if (!cam) cam = Camera::Main();
     if (!cam) return false;
-    const Vec3 s = cam->WorldToScreenPoint(point);
+    const Vec3 s = cam->WorldToScreen(point);
     return s.x < 0 || s.x > float(cam->pixelWidth()) || s.y < 0 || s.y > float(cam->pixelHeight());
 }
 

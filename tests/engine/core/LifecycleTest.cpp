@@ -90,7 +90,7 @@ TEST_F(LifecycleTest, DisabledComponentAndInactiveObjectGetNoTicks) {
     Spy* childSpy = child->AddComponent<Spy>();
     Frames(1);
     a->SetActive(false);
-    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_FALSE(child->activeInTree());
     Frames(5);
     EXPECT_EQ(spy->ticks, 2);
     EXPECT_EQ(childSpy->ticks, 1);
@@ -175,7 +175,7 @@ TEST_F(LifecycleTest, ParentingKeepsWorldPose) {
     c->SetPosition({10, 0, 5});
     c->SetParent(p);
     EXPECT_NEAR(glm::distance(c->position(), Vec3(10, 0, 5)), 0, 1e-4);
-    EXPECT_NEAR(glm::length(c->lossyScale() - Vec3(1)), 0, 1e-4);
+    EXPECT_NEAR(glm::length(c->worldScale() - Vec3(1)), 0, 1e-4);
     // +Z of the parent points along world +X after a 90° yaw: a child at local +Z is in front of it.
     EXPECT_NEAR(glm::distance(c->localPosition(), Vec3(-2.5f, 0, 0)), 0, 1e-4);
     p->SetPosition({0, 0, 0});

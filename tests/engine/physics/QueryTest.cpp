@@ -158,8 +158,7 @@ TEST_F(QueryTest, BoundsAndClosestPointOnBounds) {
         {{-5, 0, 3}, {1 - e, 2, 3}},       // beside and below
         {{10, 10, 10}, {1 + e, 3, 3 + e}}, // off a corner
     };
-    for (const Case& c : cases)
-        EXPECT_NEAR(glm::length(box->ClosestPointOnBounds(c.p) - c.expected), 0, 1e-5f);
+    for (const Case& c : cases) EXPECT_NEAR(glm::length(box->ClosestPointOnBox(c.p) - c.expected), 0, 1e-5f);
 
     auto* sphere = Sphere(Object("Ball", {0, 0, 0}), 1);
     sphere->object().SetLocalScale({1, 3, 1});

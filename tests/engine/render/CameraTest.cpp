@@ -75,15 +75,15 @@ TEST_F(CameraTest, WorldToScreenMatchesHandComputedProjections) {
     for (const Case& c : cases) {
         Camera* cam = MakeCamera(c.camera, math::Euler(c.euler));
         cam->Projection = c.projection;
-        const Vec3 s = cam->WorldToScreenPoint(c.point);
+        const Vec3 s = cam->WorldToScreen(c.point);
         EXPECT_NEAR(s.x, c.expected.x, 0.05f) << c.name;
         EXPECT_NEAR(s.y, c.expected.y, 0.05f) << c.name;
         EXPECT_NEAR(s.z, c.expected.z, 1e-3f) << c.name;
         // Back again through the pixel at the same depth.
         if (s.z > 0) {
-            const Vec3 back = cam->ScreenToWorldPoint(s);
+            const Vec3 back = cam->ScreenToWorld(s);
             EXPECT_NEAR(glm::length(back - c.point), 0, 1e-3f) << c.name;
-            const Ray ray = cam->ScreenToWorldRay(Vec2(s));
+            const Ray ray = cam->ScreenRay(Vec2(s));
             const Vec3 toPoint = c.point - ray.origin;
             EXPECT_NEAR(glm::length(glm::cross(toPoint, ray.direction)), 0, 1e-3f) << c.name;
         }
@@ -99,7 +99,7 @@ TEST_F(CameraTest, MainCameraIsTheTaggedOneAndFollowsTheScreenSize) {
     EXPECT_EQ(Camera::Main(world), main);
     world.System<RenderSystem>().SetScreenSize(1080, 1920);
     EXPECT_EQ(main->pixelWidth(), 1080);
-    EXPECT_NEAR(main->WorldToScreenPoint({0, 0, 0}).x, 540, 1e-3f);
+    EXPECT_NEAR(main->WorldToScreen({0, 0, 0}).x, 540, 1e-3f);
     main->SetEnabled(false);
     EXPECT_EQ(Camera::Main(world), other);
 }
@@ -131,7 +131,7 @@ TEST_F(CameraRigTest, DrivesTheMainCameraToFollowOffsetLookingAtTheTargetWithIts
     Frames(1);
     EXPECT_NEAR(glm::length(cam->object().position() - Vec3(5, 10, -3)), 0, 1e-4f);
     EXPECT_NEAR(glm::length(rig->object().position() - Vec3(5, 10, -3)), 0, 1e-4f);
-    const Vec3 s = cam->WorldToScreenPoint(target->position());
+    const Vec3 s = cam->WorldToScreen(target->position());
     EXPECT_NEAR(s.x, 270, 0.01f);
     EXPECT_NEAR(s.y, 480, 0.01f);
     EXPECT_FLOAT_EQ(cam->FieldOfView, 40);

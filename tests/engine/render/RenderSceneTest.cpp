@@ -98,7 +98,7 @@ protected:
         const uint8_t* p = &pixels[(size_t(y) * 540 + size_t(x)) * 4];
         return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
     }
-    Pixel AtWorld(Vec3 p) const { return At(Vec2(cam->WorldToScreenPoint(p))); }
+    Pixel AtWorld(Vec3 p) const { return At(Vec2(cam->WorldToScreen(p))); }
     static bool Near(Pixel p, Pixel q, float tol = 0.03f) {
         return std::abs(p.r - q.r) < tol && std::abs(p.g - q.g) < tol && std::abs(p.b - q.b) < tol;
     }
@@ -118,7 +118,7 @@ TEST_F(RenderSceneTest, HeadlessFrameShowsMeshesHudAndWorldBarWhereTheCameraProj
     Capture();
     stbi_write_png(STRAT_BINARY_DIR "/render_scene.png", 540, 960, 4, pixels.data(), 540 * 4);
 
-    const Vec3 cubeScreen = cam->WorldToScreenPoint({0, 0, 0});
+    const Vec3 cubeScreen = cam->WorldToScreen({0, 0, 0});
     EXPECT_NEAR(cubeScreen.x, 270, 1);
     EXPECT_NEAR(cubeScreen.y, 480, 1);
     const Pixel c = At(Vec2(cubeScreen));
@@ -127,7 +127,7 @@ TEST_F(RenderSceneTest, HeadlessFrameShowsMeshesHudAndWorldBarWhereTheCameraProj
     EXPECT_LT(c.b, 0.2f);
 
     // +X is to the right on screen: the sphere must not come out mirrored.
-    const Vec3 sphereScreen = cam->WorldToScreenPoint({2.2f, 0, 0});
+    const Vec3 sphereScreen = cam->WorldToScreen({2.2f, 0, 0});
     EXPECT_GT(sphereScreen.x, cubeScreen.x + 80);
     const Pixel s = AtWorld({2.2f, 0, 0});
     EXPECT_GT(s.b, 0.4f);
@@ -163,7 +163,7 @@ TEST_F(RenderSceneTest, HeadlessFrameShowsMeshesHudAndWorldBarWhereTheCameraProj
 
 TEST_F(RenderSceneTest, RenderersOutlineAndFillFollowTheirSwitches) {
     // A point just outside the cube's right silhouette edge, at its centre height.
-    const Vec3 edge = cam->WorldToScreenPoint({0.5f, 0, -0.5f});
+    const Vec3 edge = cam->WorldToScreen({0.5f, 0, -0.5f});
     const Vec2 beside(edge.x + 2, edge.y);
     auto outlineColour = [](Pixel p) { return p.r > 0.8f && p.g > 0.6f && p.b < 0.4f; };
 

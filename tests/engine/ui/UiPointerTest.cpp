@@ -186,9 +186,8 @@ TEST_F(UiPointerTest, ElementsUnderAPointComeTopmostFirst) {
     EXPECT_EQ(NamesAt({270, 480}), (std::vector<std::string>{"Popup", "Back", "Bar"}));
     // Above the popup strip: inside the sign, then just above it.
     const Camera* cam = Camera::Main(world);
-    EXPECT_EQ(NamesAt(Vec2(cam->WorldToScreenPoint({0.9f, 0.45f, 0}))),
-              (std::vector<std::string>{"Back", "Bar"}));
-    EXPECT_EQ(NamesAt(Vec2(cam->WorldToScreenPoint({0.9f, 0.55f, 0}))), (std::vector<std::string>{"Back"}));
+    EXPECT_EQ(NamesAt(Vec2(cam->WorldToScreen({0.9f, 0.45f, 0}))), (std::vector<std::string>{"Back", "Bar"}));
+    EXPECT_EQ(NamesAt(Vec2(cam->WorldToScreen({0.9f, 0.55f, 0}))), (std::vector<std::string>{"Back"}));
 }
 
 TEST_F(UiPointerTest, DragAndReleaseReachTheElementThatGotThePress) {

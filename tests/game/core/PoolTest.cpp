@@ -69,7 +69,7 @@ TEST_F(PoolTest, SpawnReturnSpawnReusesTheSameObjectAtTheNewPose) {
 
     SceneObject* b = pools.Spawn(PoolType::Fx, coin, {-4, 0, 7}, r2);
     EXPECT_EQ(b, a);
-    EXPECT_TRUE(b->activeInHierarchy());
+    EXPECT_TRUE(b->activeInTree());
     EXPECT_EQ(b->parent(), nullptr);
     ExpectNear(b->position(), {-4, 0, 7});
     EXPECT_LT(math::QuatAngle(b->rotation(), r2), 0.01f);

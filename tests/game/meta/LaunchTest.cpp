@@ -59,18 +59,18 @@ struct LaunchTest : ::testing::Test {
 TEST_F(LaunchTest, FirstLaunchWaitsForConsentThenLoadsTheFirstLevel) {
     Launch();
     Frames(30);
-    EXPECT_TRUE(Privacy()->activeInHierarchy());
-    EXPECT_TRUE(Loading()->activeInHierarchy());
+    EXPECT_TRUE(Privacy()->activeInTree());
+    EXPECT_TRUE(Loading()->activeInTree());
     EXPECT_EQ(loaded, std::vector<std::string>{"Launch"});
     EXPECT_EQ(StoredRecord()["PrivacyAgreed"], 0); // the first-launch record is on disk already
 
     Privacy()->GetComponent<PrivacyWindow>()->AgreeClick();
     // Consent is stored before the level load begins.
     EXPECT_EQ(StoredRecord()["PrivacyAgreed"], 1);
-    EXPECT_FALSE(Privacy()->activeInHierarchy());
+    EXPECT_FALSE(Privacy()->activeInTree());
     Frames(1);
     EXPECT_EQ(loaded.back(), "L00");
-    EXPECT_FALSE(Loading()->activeInHierarchy());
+    EXPECT_FALSE(Loading()->activeInTree());
     // The manager and the loader survive the load.
     EXPECT_NE(GameManager::Instance(), nullptr);
     EXPECT_NE(ScenesLoader::Instance(), nullptr);
@@ -88,7 +88,7 @@ TEST_F(LaunchTest, SecondLaunchSkipsTheWindowAndLoadsAfterATenthOfASecond) {
     while (loaded.empty() && world->time().time < 1) Frames(1);
     ASSERT_EQ(loaded, std::vector<std::string>{"L00"});
     EXPECT_NEAR(world->time().time - started, 0.1, 2.0 / 60);
-    EXPECT_FALSE(Privacy()->activeInHierarchy());
+    EXPECT_FALSE(Privacy()->activeInTree());
 }
 
 TEST_F(LaunchTest, CampaignWalkWrapsToTheFirstMission) {
@@ -112,7 +112,8 @@ TEST_F(LaunchTest, StartUpChoiceFromTheRecord) {
     struct Case {
         int mission, level, wantMission, wantLevel, wantRotation;
     };
-    for (Case c : {Case{0, -1, 1, 0, 0}, Case{-1, 2, 1, 0, 0}, Case{1, -1, 0, 0, 0}, Case{1, 0, 0, 1, 0}, Case{1, 1, 0, 0, 0}}) {
+    for (Case c : {Case{0, -1, 1, 0, 0}, Case{-1, 2, 1, 0, 0}, Case{1, -1, 0, 0, 0}, Case{1, 0, 0, 1, 0},
+                   Case{1, 1, 0, 0, 0}}) {
         Launch();
         PlayerData* d = PlayerData::CurrentData();
         d->lastCompletedMission = c.mission;
