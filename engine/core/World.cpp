@@ -611,8 +611,10 @@ void World::FinishSceneLoad() {
 void World::AddSystem(std::type_index key, std::unique_ptr<WorldSystem> s) {
     s->world_ = this;
     systemOrder_.push_back(s.get());
+    WorldSystem& added = *s;
     systems_[key] = std::move(s);
     systemsDirty_ = true;
+    added.OnAttached();
 }
 
 // ---------------------------------------------------------------- frame

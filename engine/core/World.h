@@ -70,6 +70,9 @@ public:
     virtual void OnSceneLoaded(int /*scene*/) {}
     virtual void OnBeforeSceneUnload(int /*scene*/) {}
     virtual void OnAppPause(bool /*paused*/) {}
+    // Right after the system is created; a system made after a scene load reads that scene's
+    // settings here, since it missed the load.
+    virtual void OnAttached() {}
     // Lower first, within a phase.
     virtual int order() const { return 0; }
     World& world() const { return *world_; }

@@ -90,6 +90,7 @@ public:
     // ---- WorldSystem ----
     void OnPhysicsStep(float dt) override;
     void OnInput() override;
+    void OnAttached() override { OnSceneLoaded(world().activeScene()); }
     void OnSceneLoaded(int scene) override;
 
     struct Impl;

@@ -83,6 +83,7 @@ public:
     void OnUpdate(float dt) override;
     void OnLateUpdate(float dt) override;
     void OnRender() override;
+    void OnAttached() override { OnSceneLoaded(world().activeScene()); }
     void OnSceneLoaded(int scene) override;
     int order() const override { return 100; } // after gameplay systems in the late phase
 
