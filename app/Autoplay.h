@@ -16,6 +16,9 @@ private:
     std::string scene_;
     double sceneSince_ = 0;
     bool releasePending_ = false;
+    // The debug key was pressed in scene_ on this frame; its result is reported once seen.
+    int64_t winPressedFrame_ = -1;
+    bool winGaveUp_ = false; // the key did nothing in this scene: not pressed again
     Vec2 releaseAt_{0};
 };
 
