@@ -39,15 +39,16 @@ void Autoplay::Frame(World& world) {
     }
     if (DebugLevelWin* win = world.FindComponent<DebugLevelWin>(); win)
         world.input().SetKey(win->WinKey, false);
-    if (winPressedFrame_ >= 0 && world.time().frameCount > winPressedFrame_ + 1) {
+    if (winPressedFrame_ >= 0) {
         // Only what the key did is told: a level opened on its own (no loader) is not won.
         if (world.sceneLoadPending() || world.activeSceneName() != scene_) {
             log::Info("autoplay: won \"{}\" with the debug key", scene_);
-        } else {
-            log::Info("autoplay: the debug key did not end \"{}\" (no campaign to go on with)", scene_);
+            winPressedFrame_ = -1;
+        } else if (world.time().frameCount > winPressedFrame_ + 2) {
+            log::Info("autoplay: the debug key did not end \"{}\": no next scene was loaded", scene_);
             winGaveUp_ = true;
+            winPressedFrame_ = -1;
         }
-        winPressedFrame_ = -1;
     }
     if (world.activeSceneName() != scene_) {
         scene_ = world.activeSceneName();
