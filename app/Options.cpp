@@ -12,7 +12,7 @@ const char* Usage() {
     return "usage: strat [flags]\n"
            "  --headless          run without a window\n"
            "  --frames N          stop after N frames (a whole number)\n"
-           "  --seconds S         stop after S seconds of game time\n"
+           "  --seconds S         stop after S seconds (counted while the game is paused too)\n"
            "  --realtime          headless runs keep real time instead of stepping as fast as possible\n"
            "  --scene NAME        start from this scene instead of Launch\n"
            "  --content DIR       content folder (default: the repository's content/)\n"

@@ -15,7 +15,7 @@ struct Options {
     bool checkContent = false;
     bool help = false;
     std::optional<int64_t> frames; // stop after this many frames
-    std::optional<double> seconds; // or after this many seconds of game time
+    std::optional<double> seconds; // or after this many seconds of the run (unscaled time)
     std::string scene = "Launch";
     std::filesystem::path contentDir = STRAT_SOURCE_DIR "/content";
     // Empty when not given: a window plays on DefaultSaveDir(), a headless run on a fresh

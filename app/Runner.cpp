@@ -182,7 +182,8 @@ int Run(const Options& opts) {
     double nextReport = 1.0;
     for (;;) {
         if (opts.frames && frame >= *opts.frames) break;
-        if (opts.seconds && world.time().time >= *opts.seconds) break;
+        // The run's clock, not game time: a game frozen by a pause or the fail screen still ends.
+        if (opts.seconds && world.time().unscaledTime >= *opts.seconds) break;
         if (world.app().QuitRequested() || AppServices::TerminationRequested()) break;
         if (windowed && window.closeRequested()) break;
         float dt = step;
