@@ -29,7 +29,7 @@ struct PlayerHome {
         setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
     }
     ~PlayerHome() {
-        if (before.empty())
+        if (before.noScenes())
             unsetenv("XDG_DATA_HOME");
         else
             setenv("XDG_DATA_HOME", before.c_str(), 1);
@@ -52,7 +52,7 @@ TEST(RunnerTest, HeadlessRunWithoutSaveDirLeavesThePlayersSaveAlone) {
     for (const auto& l : log.lines)
         if (auto at = l.text.find("fresh save in "); at != std::string::npos)
             temporary = l.text.substr(at + 14, l.text.find(" (removed") - at - 14);
-    ASSERT_FALSE(temporary.empty());
+    ASSERT_FALSE(temporary.noScenes());
     EXPECT_FALSE(std::filesystem::exists(temporary)) << temporary;
     EXPECT_EQ(ReadFile(prefs), save);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(prefs.parent_path()), {}), 1);
@@ -73,6 +73,29 @@ TEST(RunnerTest, AScreenshotThatCannotBeWrittenFailsBeforeTheRun) {
         EXPECT_EQ(app::Run(o), 1) << path;
         EXPECT_FALSE(log.Contains("scene loaded")) << path;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "save")) << path;
+    }
+}
+
+TEST(RunnerTest, ContentCheckFaultsAFolderWithoutTheStartScene) {
+    testing::TempDir noScenes;
+    testing::TempDir launchOnly;
+    launchOnly.Write("scenes/Launch.json", R"({ "objects": [ { "name": "Camera" } ] })");
+    // The sound catalogue is content too: both folders have the shipped one.
+    for (const auto* d : {&noScenes, &launchOnly})
+        d->Write("sounds.json", ReadFile(STRAT_SOURCE_DIR "/content/sounds.json"));
+    struct Case {
+        const std::filesystem::path* dir;
+        const char* scene;
+        int rc;
+    };
+    const Case cases[] = {
+        {&noScenes.path(), "Launch", 1}, {&launchOnly.path(), "Launch", 0}, {&launchOnly.path(), "Level", 1}};
+    for (const Case& c : cases) {
+        Options o;
+        o.checkContent = true;
+        o.contentDir = *c.dir;
+        o.scene = c.scene;
+        EXPECT_EQ(app::Run(o), c.rc) << *c.dir << " " << c.scene;
     }
 }
 
