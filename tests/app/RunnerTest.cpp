@@ -29,7 +29,7 @@ struct PlayerHome {
         setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
     }
     ~PlayerHome() {
-        if (before.noScenes())
+        if (before.empty())
             unsetenv("XDG_DATA_HOME");
         else
             setenv("XDG_DATA_HOME", before.c_str(), 1);
@@ -52,7 +52,7 @@ TEST(RunnerTest, HeadlessRunWithoutSaveDirLeavesThePlayersSaveAlone) {
     for (const auto& l : log.lines)
         if (auto at = l.text.find("fresh save in "); at != std::string::npos)
             temporary = l.text.substr(at + 14, l.text.find(" (removed") - at - 14);
-    ASSERT_FALSE(temporary.noScenes());
+    ASSERT_FALSE(temporary.empty());
     EXPECT_FALSE(std::filesystem::exists(temporary)) << temporary;
     EXPECT_EQ(ReadFile(prefs), save);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(prefs.parent_path()), {}), 1);
