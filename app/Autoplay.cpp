@@ -37,8 +37,7 @@ void Autoplay::Frame(World& world) {
         releasePending_ = false;
         return;
     }
-    if (DebugLevelWin* win = world.FindComponent<DebugLevelWin>(); win)
-        world.input().SetKey(win->WinKey, false);
+    if (winPressedFrame_ >= 0) world.input().SetKey(winKey_, false); // a tap: released a frame later
     if (winPressedFrame_ >= 0) {
         // Only what the key did is told: a level opened on its own (no loader) is not won.
         if (world.sceneLoadPending() || world.activeSceneName() != scene_) {
@@ -61,7 +60,8 @@ void Autoplay::Frame(World& world) {
     // A placeholder level is won with its debug key after a few seconds in it.
     if (DebugLevelWin* win = world.FindComponent<DebugLevelWin>(); win && win->started() && !winGaveUp_) {
         if (winPressedFrame_ < 0 && world.time().unscaledTime - sceneSince_ > 3.0) {
-            world.input().SetKey(win->WinKey, true);
+            winKey_ = win->WinKey;
+            world.input().SetKey(winKey_, true);
             winPressedFrame_ = world.time().frameCount;
         }
     }
