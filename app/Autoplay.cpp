@@ -37,19 +37,32 @@ void Autoplay::Frame(World& world) {
         releasePending_ = false;
         return;
     }
-    world.input().SetKey(Key::N, false);
+    if (winPressedFrame_ >= 0) world.input().SetKey(winKey_, false); // a tap: released a frame later
+    if (winPressedFrame_ >= 0) {
+        // Only what the key did is told: a level opened on its own (no loader) is not won.
+        if (world.sceneLoadPending() || world.activeSceneName() != scene_) {
+            log::Info("autoplay: won \"{}\" with the debug key", scene_);
+            winPressedFrame_ = -1;
+        } else if (world.time().frameCount > winPressedFrame_ + 2) {
+            log::Info("autoplay: the debug key did not end \"{}\": no next scene was loaded", scene_);
+            winGaveUp_ = true;
+            winPressedFrame_ = -1;
+        }
+    }
     if (world.activeSceneName() != scene_) {
         scene_ = world.activeSceneName();
         sceneSince_ = world.time().unscaledTime;
+        winGaveUp_ = false;
     }
     if (world.time().unscaledTime < nextAction_ || world.sceneLoadPending()) return;
     nextAction_ = world.time().unscaledTime + 1.0;
     if (PressButtonCalling(world, "PrivacyWindow.AgreeClick")) return;
     // A placeholder level is won with its debug key after a few seconds in it.
-    if (DebugLevelWin* win = world.FindComponent<DebugLevelWin>(); win && win->started()) {
-        if (world.time().unscaledTime - sceneSince_ > 3.0) {
-            world.input().SetKey(win->WinKey, true);
-            log::Info("autoplay: won \"{}\" with the debug key", world.activeSceneName());
+    if (DebugLevelWin* win = world.FindComponent<DebugLevelWin>(); win && win->started() && !winGaveUp_) {
+        if (winPressedFrame_ < 0 && world.time().unscaledTime - sceneSince_ > 3.0) {
+            winKey_ = win->WinKey;
+            world.input().SetKey(winKey_, true);
+            winPressedFrame_ = world.time().frameCount;
         }
     }
 }

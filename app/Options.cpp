@@ -1,19 +1,23 @@
 #include "app/Options.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 namespace strat::app {
 
 const char* Usage() {
     return "usage: strat [flags]\n"
            "  --headless          run without a window\n"
-           "  --frames N          stop after N frames\n"
-           "  --seconds S         stop after S seconds of game time\n"
+           "  --frames N          stop after N frames (a whole number)\n"
+           "  --seconds S         stop after S seconds (counted while the game is paused too)\n"
            "  --realtime          headless runs keep real time instead of stepping as fast as possible\n"
            "  --scene NAME        start from this scene instead of Launch\n"
            "  --content DIR       content folder (default: the repository's content/)\n"
-           "  --save-dir DIR      where saves live (default: $XDG_DATA_HOME/strat)\n"
+           "  --save-dir DIR      where saves live (default: $XDG_DATA_HOME/strat; headless: a fresh\n"
+           "                      temporary folder)\n"
            "  --seed N            seed of the random source\n"
            "  --autoplay          a bot plays with the joystick and HUD buttons\n"
            "  --screenshot FILE   write the last frame to a PNG\n"
@@ -27,23 +31,57 @@ std::filesystem::path DefaultSaveDir() {
     return std::filesystem::path(".strat-save");
 }
 
+namespace {
+
+// The whole text must be the number: no sign, spaces, fraction or exponent.
+template <class Int>
+bool ParseInt(std::string_view s, Int& out) {
+    if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool ParseSeconds(std::string_view s, double& out) {
+    if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
+
+bool ParseWindow(std::string_view s, int& w, int& h) {
+    const size_t x = s.find('x');
+    if (x == std::string_view::npos) return false;
+    return ParseInt(s.substr(0, x), w) && ParseInt(s.substr(x + 1), h) && w >= kMinWindowSide &&
+           w <= kMaxWindowSide && h >= kMinWindowSide && h <= kMaxWindowSide;
+}
+
+bool EndsWithNoCase(const std::string& s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
-    auto value = [&](int& i, const char* flag) -> const char* {
+    int i = 1;
+    const char* v = nullptr;
+    // Takes the flag's value into v; false with the error when it is missing.
+    auto value = [&](const std::string& flag) {
         if (i + 1 >= argc) {
-            error = std::string(flag) + " needs a value";
-            return nullptr;
+            error = flag + " needs a value";
+            return false;
         }
-        return argv[++i];
+        v = argv[++i];
+        return true;
     };
-    auto number = [&](const char* s, double& out) {
-        char* end = nullptr;
-        out = std::strtod(s, &end);
-        return end && *end == 0 && end != s;
+    auto bad = [&](const std::string& flag, const char* what) {
+        error = flag + " needs " + what + ", not \"" + v + "\"";
+        return false;
     };
-    for (int i = 1; i < argc; ++i) {
+    for (; i < argc; ++i) {
         const std::string a = argv[i];
-        double d = 0;
-        const char* v = nullptr;
         if (a == "--headless")
             o.headless = true;
         else if (a == "--realtime")
@@ -55,34 +93,42 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         else if (a == "--help" || a == "-h")
             o.help = true;
         else if (a == "--frames") {
-            if (!(v = value(i, "--frames"))) return false;
-            if (!number(v, d) || d < 0) return error = "--frames needs a whole number", false;
-            o.frames = static_cast<int64_t>(d);
+            int64_t n = 0;
+            if (!value(a)) return false;
+            if (!ParseInt(v, n)) return bad(a, "a whole number of frames");
+            o.frames = n;
         } else if (a == "--seconds") {
-            if (!(v = value(i, "--seconds"))) return false;
-            if (!number(v, d) || d < 0) return error = "--seconds needs a number", false;
-            o.seconds = d;
+            double s = 0;
+            if (!value(a)) return false;
+            if (!ParseSeconds(v, s)) return bad(a, "a finite number of seconds, 0 or more");
+            o.seconds = s;
         } else if (a == "--seed") {
-            if (!(v = value(i, "--seed"))) return false;
-            if (!number(v, d) || d < 0) return error = "--seed needs a whole number", false;
-            o.seed = static_cast<uint64_t>(d);
+            uint64_t n = 0;
+            if (!value(a)) return false;
+            if (!ParseInt(v, n)) return bad(a, "a whole number from 0 to 18446744073709551615");
+            o.seed = n;
         } else if (a == "--scene") {
-            if (!(v = value(i, "--scene"))) return false;
+            if (!value(a)) return false;
+            if (!*v) return bad(a, "a scene name");
             o.scene = v;
         } else if (a == "--content") {
-            if (!(v = value(i, "--content"))) return false;
+            if (!value(a)) return false;
+            if (!*v) return bad(a, "a folder");
             o.contentDir = v;
         } else if (a == "--save-dir") {
-            if (!(v = value(i, "--save-dir"))) return false;
+            if (!value(a)) return false;
+            if (!*v) return bad(a, "a folder");
             o.saveDir = v;
         } else if (a == "--screenshot") {
-            if (!(v = value(i, "--screenshot"))) return false;
+            if (!value(a)) return false;
+            if (!*v) return bad(a, "a file name");
+            // The picture is written as PNG; another extension would name a format it is not.
+            if (!EndsWithNoCase(v, ".png")) return bad(a, "a file name ending in .png");
             o.screenshot = v;
         } else if (a == "--window") {
-            if (!(v = value(i, "--window"))) return false;
             int w = 0, h = 0;
-            if (std::sscanf(v, "%dx%d", &w, &h) != 2 || w < 64 || h < 64)
-                return error = "--window needs WxH", false;
+            if (!value(a)) return false;
+            if (!ParseWindow(v, w, h)) return bad(a, "WxH, each side 64 to 16384 pixels");
             o.windowWidth = w;
             o.windowHeight = h;
         } else {
@@ -90,7 +136,6 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             return false;
         }
     }
-    if (o.saveDir.empty()) o.saveDir = DefaultSaveDir();
     return true;
 }
 

@@ -15,15 +15,21 @@ struct Options {
     bool checkContent = false;
     bool help = false;
     std::optional<int64_t> frames; // stop after this many frames
-    std::optional<double> seconds; // or after this many seconds of game time
+    std::optional<double> seconds; // or after this many seconds of the run (unscaled time)
     std::string scene = "Launch";
     std::filesystem::path contentDir = STRAT_SOURCE_DIR "/content";
-    std::filesystem::path saveDir; // default: $XDG_DATA_HOME/strat or ~/.local/share/strat
+    // Empty when not given: a window plays on DefaultSaveDir(), a headless run on a fresh
+    // temporary folder, so a run without a player never touches the player's save.
+    std::filesystem::path saveDir;
     uint64_t seed = 1;
     std::filesystem::path screenshot;
     int windowWidth = 540;
     int windowHeight = 960;
 };
+
+// The window sizes --window accepts, in pixels per side.
+inline constexpr int kMinWindowSide = 64;
+inline constexpr int kMaxWindowSide = 16384;
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
 const char* Usage();

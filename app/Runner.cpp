@@ -11,10 +11,15 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Inspector.h"
 #include "engine/render/RenderSystem.h"
+#include "game/presentation/PauseMenu.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <unistd.h>
 
 namespace strat::app {
 
@@ -24,6 +29,13 @@ int CheckContent(const Options& opts) {
     cfg.contentDir = opts.contentDir;
     World world(cfg);
     auto errors = world.content().CheckAll();
+    // The game starts from this scene: a folder without it cannot be played.
+    if (!world.content().HasScene(opts.scene)) {
+        LoadError e;
+        e.file = (opts.contentDir / "scenes" / (opts.scene + ".json")).string();
+        e.message = "the start scene \"" + opts.scene + "\" is missing";
+        errors.push_back(std::move(e));
+    }
     // The sound catalogue is content too.
     for (const LoadError& e : world.System<AudioSystem>().LoadErrors()) errors.push_back(e);
     for (const LoadError& e : errors) std::fprintf(stderr, "%s\n", e.Format().c_str());
@@ -31,15 +43,92 @@ int CheckContent(const Options& opts) {
                 world.content().TemplateNames().size(), errors.size());
     return errors.empty() ? 0 : 1;
 }
+
+// A save folder made for one headless run and removed after it.
+class TemporarySaveDir {
+public:
+    bool Make(std::string& error) {
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string name = (base / "strat-save-XXXXXX").string();
+        if (!mkdtemp(name.data())) {
+            error =
+                "could not make a temporary save folder in " + base.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        path_ = name;
+        return true;
+    }
+    ~TemporarySaveDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The screenshot is taken at the end of the run: a path that cannot be written fails now.
+bool CheckScreenshotPath(const std::filesystem::path& file, std::string& error) {
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    const auto folderStatus = std::filesystem::status(folder, ec);
+    if (!std::filesystem::exists(folderStatus)) {
+        error = "the folder " + folder.string() + " does not exist";
+        return false;
+    }
+    if (!std::filesystem::is_directory(folderStatus)) {
+        error = folder.string() + " is not a folder";
+        return false;
+    }
+    if (std::filesystem::is_directory(file, ec)) {
+        error = file.string() + " is a folder";
+        return false;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        error = "the folder " + folder.string() + " cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 int Run(const Options& opts) {
     if (opts.checkContent) return CheckContent(opts);
+    if (!opts.screenshot.empty()) {
+        std::string error;
+        if (!CheckScreenshotPath(opts.screenshot, error)) {
+            std::fprintf(stderr, "strat: cannot write the screenshot %s: %s\n",
+                         opts.screenshot.string().c_str(), error.c_str());
+            return 1;
+        }
+    }
+
+    // A run without a player (headless) never plays on the player's save: the bot could give
+    // the privacy consent in their name.
+    TemporarySaveDir temporarySave;
+    std::filesystem::path saveDir = opts.saveDir;
+    if (saveDir.empty() && opts.headless) {
+        std::string error;
+        if (!temporarySave.Make(error)) {
+            std::fprintf(stderr, "strat: %s\n", error.c_str());
+            return 1;
+        }
+        saveDir = temporarySave.path();
+        log::Info("headless run without --save-dir: playing on a fresh save in {} (removed at exit); "
+                  "the player's save is not touched",
+                  saveDir.string());
+    } else if (saveDir.empty()) {
+        saveDir = DefaultSaveDir();
+    }
 
     AppServices::InstallSignalHandlers();
     WorldConfig cfg;
     cfg.contentDir = opts.contentDir;
-    cfg.saveDir = opts.saveDir;
+    cfg.saveDir = saveDir;
     cfg.seed = opts.seed;
     World world(cfg);
     world.sceneLoaded.Add([](const std::string& name) { log::Info("scene loaded: {}", name); });
@@ -68,6 +157,8 @@ int Run(const Options& opts) {
             return 1;
         }
         if (windowed && !inspector.Init(window)) log::Warning("the debug inspector could not start");
+        // Device events are read in the world's input phase, before the physics ticks use them.
+        if (windowed) window.PumpDuringInput(world);
     }
 
     // Headless runs step ahead of real time: sounds follow the stepped clock, not a device.
@@ -78,6 +169,8 @@ int Run(const Options& opts) {
         std::fprintf(stderr, "strat: scene \"%s\" could not be loaded\n", opts.scene.c_str());
         return 1;
     }
+    // Escape pauses on the desktop, in every scene.
+    if (windowed) PauseMenu::Create(world);
 
     using Clock = std::chrono::steady_clock;
     const float step = 1.0f / 60.0f;
@@ -89,12 +182,10 @@ int Run(const Options& opts) {
     double nextReport = 1.0;
     for (;;) {
         if (opts.frames && frame >= *opts.frames) break;
-        if (opts.seconds && world.time().time >= *opts.seconds) break;
+        // The run's clock, not game time: a game frozen by a pause or the fail screen still ends.
+        if (opts.seconds && world.time().unscaledTime >= *opts.seconds) break;
         if (world.app().QuitRequested() || AppServices::TerminationRequested()) break;
-        if (windowed) {
-            window.PumpEvents(world);
-            if (window.closeRequested()) break;
-        }
+        if (windowed && window.closeRequested()) break;
         float dt = step;
         if (windowed || opts.realtime) {
             const auto now = Clock::now();

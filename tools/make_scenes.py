@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the launch scene and the placeholder level scenes into content/scenes.
+"""Writes the launch scene and the placeholder level scenes into content/scenes, and the pause
+menu template into content/templates.
 
 The launch scene's UI is easier to keep consistent from here than by hand; edit and re-run.
 """
@@ -7,6 +8,14 @@ import json
 import os
 
 SCENES = os.path.join(os.path.dirname(__file__), "..", "content", "scenes")
+TEMPLATES = os.path.join(os.path.dirname(__file__), "..", "content", "templates")
+
+
+def canvas(sort=0):
+    # Screens are laid out in a 540x720 box that always shows whole (Fit): from 4:3 landscape
+    # to 9:21 portrait; the spare room goes to the longer side, where edge-anchored texts sit.
+    return {"type": "Canvas", "Mode": "ScreenSpace", "ReferenceResolution": [540, 720], "ScaleMode": "Fit",
+            "SortOrder": sort}
 CAMPAIGN = [["Mission1_Level1", "Mission1_Level2", "Mission1_Level3"], ["Mission2_Level1", "Mission2_Level2"]]
 
 
@@ -84,7 +93,7 @@ def launch():
         {"name": "ScenesLoader", "components": [{"type": "ScenesLoader", "missions": [
             {"levels": [{"Name": n, "RewardCoins": 30 + 10 * i} for i, n in enumerate(m)]} for m in CAMPAIGN]}],
          "children": [{"name": "GlobalCanvas", "components": [
-             {"type": "Canvas", "Mode": "ScreenSpace", "ReferenceResolution": [540, 960], "SortOrder": 100},
+             canvas(100),
              full(), {"type": "UI_GlobalCanvas", "LoadingScreen": "./LoadingScreen", "PrivacyAgreement": "./PrivacyWindow"}],
              "children": [loading, window]}]}]}
 
@@ -103,22 +112,36 @@ def level(name, mission, index):
             {"name": "Cloth", "position": [0.6, 2.6, 0], "scale": [1.2, 0.7, 0.05],
              "components": [{"type": "MeshRenderer", "Mesh": "cube", "Color": "#d83b3b"}]}]},
         {"name": "Level", "components": [{"type": "DebugLevelWin", "WinKey": "N"}]},
-        {"name": "Hud", "components": [{"type": "Canvas", "Mode": "ScreenSpace", "ReferenceResolution": [540, 960]},
-                                       full()],
+        {"name": "Hud", "components": [canvas(), full()],
          "children": [text("Title", f"Mission {mission + 1} · Level {index + 1}", (500, 80), (0, -90), 40,
                            "#ffffff", amin=(0.5, 1)),
                       text("Hint", "Press N to win this level", (500, 50), (0, 80), 24, "#1f2a44",
                            amin=(0.5, 0))]}]}
 
 
-def write(name, scene):
-    with open(os.path.join(SCENES, name + ".json"), "w", encoding="utf-8") as f:
+def pause_menu():
+    menu = "../../.."  # from a button up to the root, which carries the PauseMenu
+    return {"name": "PauseMenu", "components": [
+        canvas(200), full(), {"type": "PauseMenu", "Menu": "./Backdrop", "SoundLabel": "./Backdrop/Panel/SoundButton/Label"}],
+        "children": [{"name": "Backdrop", "active": False, "components": [full(), {"type": "UiImage", "Color": "#0b1020b3"}],
+                      "children": [{"name": "Panel", "components": [rect((400, 400), (0, 0)), {"type": "UiImage", "Color": "#1f2a44"}],
+                                    "children": [
+                                        text("Title", "Paused", (360, 60), (0, 140), 38, "#ffd75e"),
+                                        button("ResumeButton", "Resume", (0, 40), ["PauseMenu.Resume"], "#2fa84f", (320, 72), menu),
+                                        button("SoundButton", "Sound: on", (0, -50), ["PauseMenu.ToggleSound"], "#33415f", (320, 72), menu),
+                                        button("QuitButton", "Quit", (0, -140), ["PauseMenu.Quit"], "#7a2f3a", (320, 72), menu),
+                                    ]}]}]}
+
+
+def write(name, scene, folder=SCENES):
+    with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as f:
         json.dump(scene, f, indent=1, ensure_ascii=False)
         f.write("\n")
 
 
 if __name__ == "__main__":
     write("Launch", launch())
+    write("PauseMenu", pause_menu(), TEMPLATES)
     for m, levels in enumerate(CAMPAIGN):
         for i, n in enumerate(levels):
             write(n, level(n, m, i))

@@ -7,10 +7,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace strat {
 
 namespace {
+
+// The ALSA library writes its own lines to stderr for every device it fails to find; with no
+// sound card that is a screenful before our one clear line. SDL loads the same library by the
+// same name, so a quiet handler set here is the one it uses.
+void QuietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+void SilenceAlsaLog() {
+    static const bool done = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL); // kept loaded: it holds the handler
+        if (!lib) return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
+            set(&QuietAlsaHandler);
+        return true;
+    }();
+    (void)done;
+}
 // Moves a voice on without rendering it: the silent clock, and voices at zero gain.
 void Advance(double& position, bool& playing, bool& ended, bool loop, double samples, double length) {
     position += samples;
@@ -146,6 +164,7 @@ bool AudioSystem::OpenDevice() {
     };
     if (const char* mode = std::getenv("STRAT_AUDIO"); mode && std::string_view(mode) == "silent")
         return noDevice("STRAT_AUDIO=silent");
+    SilenceAlsaLog();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return noDevice(SDL_GetError());
     SDL_AudioSpec want{};
     want.freq = 48000;

@@ -26,11 +26,32 @@ float Input::VirtualAxis(std::string_view name) const {
     return it == axes_.end() ? 0.0f : it->second.virt;
 }
 
-void Input::SetKey(Key k, bool held) { pending_[int(k)] = held; }
+Input::Input() { queue_.reserve(64); }
+
+void Input::SetKey(Key k, bool held) {
+    const int i = int(k);
+    if (i <= int(Key::None) || i >= int(Key::Count) || queuedState_[i] == held) return;
+    queuedState_[i] = held;
+    queue_.push_back({k, held});
+}
 
 void Input::BeginFrame() {
-    std::copy(std::begin(held_), std::end(held_), std::begin(heldBefore_));
-    std::copy(std::begin(pending_), std::end(pending_), std::begin(held_));
+    if (pump_) pump_();
+    std::fill(std::begin(pressed_), std::end(pressed_), false);
+    std::fill(std::begin(released_), std::end(released_), false);
+    bool changed[int(Key::Count)] = {};
+    size_t kept = 0;
+    for (const KeyEvent& e : queue_) {
+        const int i = int(e.key);
+        if (changed[i]) {
+            queue_[kept++] = e; // this key already changed this frame: the rest of its changes wait
+            continue;
+        }
+        changed[i] = true;
+        held_[i] = e.down;
+        (e.down ? pressed_ : released_)[i] = true;
+    }
+    queue_.resize(kept);
 }
 
 } // namespace strat

@@ -1,9 +1,14 @@
 #pragma once
 // The input-axis registry and key state. A read of an axis returns the device's own value of
 // that name plus the value last set by on-screen controls. The window feeds devices and keys.
+//
+// Keys are queued as edges, like pointer presses: a key pressed and released between two frames
+// is down for one frame and up the next, never lost. The world latches the queue at the start
+// of its input phase, after the device pump has run.
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -97,11 +102,19 @@ public:
     float GetAxis(std::string_view name) const;
     float VirtualAxis(std::string_view name) const;
 
-    // Key state. Down/Up are true for the one frame in which the change was seen.
+    Input();
+
+    // Queues a key change for the next frame; setting the state the key already has (or will
+    // have once the queue is latched) queues nothing. Down/Up are true for the one frame in which
+    // the change is latched; a key changes at most once a frame, a second change waits a frame.
     void SetKey(Key k, bool held);
     bool KeyHeld(Key k) const { return held_[int(k)]; }
-    bool KeyDown(Key k) const { return held_[int(k)] && !heldBefore_[int(k)]; }
-    bool KeyUp(Key k) const { return !held_[int(k)] && heldBefore_[int(k)]; }
+    bool KeyDown(Key k) const { return pressed_[int(k)]; }
+    bool KeyUp(Key k) const { return released_[int(k)]; }
+
+    // Runs at the start of every BeginFrame, before the key queue is latched: the window's event
+    // pump, so that the devices are read in the world's input phase. Null removes it.
+    void SetDevicePump(std::function<void()> pump) { pump_ = std::move(pump); }
 
     // Called by the world at the start of its input phase.
     void BeginFrame();
@@ -112,9 +125,16 @@ private:
         float virt = 0;
     };
     std::map<std::string, Axis, std::less<>> axes_;
+    struct KeyEvent {
+        Key key;
+        bool down;
+    };
+    std::vector<KeyEvent> queue_; // changes not yet latched, oldest first
     bool held_[int(Key::Count)] = {};
-    bool heldBefore_[int(Key::Count)] = {};
-    bool pending_[int(Key::Count)] = {};
+    bool pressed_[int(Key::Count)] = {};
+    bool released_[int(Key::Count)] = {};
+    bool queuedState_[int(Key::Count)] = {}; // held_ once the queue is latched
+    std::function<void()> pump_;
 };
 
 } // namespace strat

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
 
@@ -98,6 +99,8 @@ bool Window::Open(const WindowOptions& o, std::string* error) {
 }
 
 void Window::Close() {
+    if (pumpedWorld_) pumpedWorld_->input().SetDevicePump(nullptr);
+    pumpedWorld_ = nullptr;
     contextToken_.reset(); // the render system stops touching GL from here on
     if (context_) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
@@ -234,6 +237,12 @@ void Window::HandleEvent(const SDL_Event& e, World& world) {
     default:
         break;
     }
+}
+
+void Window::PumpDuringInput(World& world) {
+    if (pumpedWorld_ && pumpedWorld_ != &world) pumpedWorld_->input().SetDevicePump(nullptr);
+    pumpedWorld_ = &world;
+    world.input().SetDevicePump([this, &world] { PumpEvents(world); });
 }
 
 void Window::PumpEvents(World& world) {

@@ -40,7 +40,11 @@ public:
 
     // Hands the GL context to the world's render system and keeps its screen size current.
     bool Attach(World& world);
-    // Polls device events into the world (call once before each World::Step).
+    // From now on the world's input phase polls this window's events (Input::SetDevicePump),
+    // so keys and pointers of a frame are seen by that frame's physics ticks and ticks. Undone
+    // when the window closes; the world must outlive the window.
+    void PumpDuringInput(World& world);
+    // Polls device events into the world now.
     void PumpEvents(World& world);
     // Applies one event (PumpEvents' work; tests feed synthetic events through it).
     void HandleEvent(const SDL_Event& e, World& world);
@@ -74,6 +78,7 @@ private:
     bool paused_ = false;
     bool mouseDown_ = false;
     bool held_[int(Key::Count)] = {};
+    World* pumpedWorld_ = nullptr; // the world whose input phase pumps this window
     std::function<bool(const SDL_Event&)> hook_;
 };
 

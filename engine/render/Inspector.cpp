@@ -10,6 +10,8 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace strat {
 
 Inspector::~Inspector() { Shutdown(); }
@@ -121,8 +123,20 @@ void Inspector::Draw(World& world) {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
-    ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(260, 420), ImGuiCond_FirstUseEver);
+    // Two columns fitted to the display (scene and profile, then details), placed again when the
+    // display changes size so that a narrow or short window clips none of them.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const ImGuiCond place =
+        display.x != laidOutW_ || display.y != laidOutH_ ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
+    laidOutW_ = display.x;
+    laidOutH_ = display.y;
+    const float m = 8;
+    const float left = std::max(120.0f, std::min(260.0f, (display.x - 3 * m) * 0.5f));
+    const float right = std::max(120.0f, std::min(360.0f, display.x - 3 * m - left));
+    const float tall = std::max(200.0f, display.y - 2 * m);
+    const float sceneH = std::max(120.0f, (tall - m) * 0.65f);
+    ImGui::SetNextWindowPos(ImVec2(m, m), place);
+    ImGui::SetNextWindowSize(ImVec2(left, sceneH), place);
     if (ImGui::Begin("Scene")) {
         world.ForEachObject([&](SceneObject& o) {
             if (!o.parent() && !o.isTemplate()) Tree(o);
@@ -130,8 +144,8 @@ void Inspector::Draw(World& world) {
     }
     ImGui::End();
 
-    ImGui::SetNextWindowPos(ImVec2(8, 436), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(260, 200), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(m, 2 * m + sceneH), place);
+    ImGui::SetNextWindowSize(ImVec2(left, std::max(80.0f, tall - m - sceneH)), place);
     if (ImGui::Begin("Profile")) {
         const FrameProfile& prof = world.profile();
         ImGui::Text("frame %.2f ms, %d physics steps", prof.lastFrameMs, prof.physicsStepsLastFrame);
@@ -146,8 +160,8 @@ void Inspector::Draw(World& world) {
     }
     ImGui::End();
 
-    ImGui::SetNextWindowPos(ImVec2(276, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(256, 500), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(2 * m + left, m), place);
+    ImGui::SetNextWindowSize(ImVec2(right, tall), place);
     if (ImGui::Begin("Inspector")) Details(world);
     ImGui::End();
 

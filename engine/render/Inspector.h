@@ -44,6 +44,7 @@ private:
     Window* window_ = nullptr;
     bool ready_ = false;
     bool visible_ = false;
+    float laidOutW_ = 0, laidOutH_ = 0; // the display size the windows were last placed for
     Ref<SceneObject> selected_;
     int component_ = -1;
     std::string json_;

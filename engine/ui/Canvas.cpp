@@ -17,6 +17,9 @@ namespace strat {
 float Canvas::scaleFactor() const {
     if (!screenSpace() || ReferenceResolution.x <= 0 || ReferenceResolution.y <= 0) return 1;
     const Vec2 screen = world().System<RenderSystem>().screenSize();
+    if (screen.x <= 0 || screen.y <= 0) return 1;
+    if (ScaleMode == CanvasScale::Fit)
+        return std::min(screen.x / ReferenceResolution.x, screen.y / ReferenceResolution.y);
     // Blending in log space keeps the scale between the two ratios symmetric.
     const float w = std::log2(screen.x / ReferenceResolution.x);
     const float h = std::log2(screen.y / ReferenceResolution.y);

@@ -12,16 +12,24 @@ namespace strat {
 enum class CanvasMode { ScreenSpace, WorldSpace };
 STRAT_ENUM_NAMES(CanvasMode, "ScreenSpace", "WorldSpace")
 
+// How a screen-space canvas with a reference resolution scales.
+//   MatchWidthOrHeight  blends the width and height ratios by MatchWidthOrHeight.
+//   Fit                 the whole reference box shows on any screen shape (the smaller ratio);
+//                       the spare room goes to the longer side, where edge anchors reach it.
+enum class CanvasScale { MatchWidthOrHeight, Fit };
+STRAT_ENUM_NAMES(CanvasScale, "MatchWidthOrHeight", "Fit")
+
 class Canvas final : public Component {
 public:
     CanvasMode Mode = CanvasMode::ScreenSpace;
-    Vec2 ReferenceResolution{0, 0};  // screen-space: the design size; (0, 0) keeps 1 unit = 1 pixel
+    Vec2 ReferenceResolution{0, 0}; // screen-space: the design size; (0, 0) keeps 1 unit = 1 pixel
+    CanvasScale ScaleMode = CanvasScale::MatchWidthOrHeight;
     float MatchWidthOrHeight = 0.5f; // 0 scales by width, 1 by height, between blends the two
     int SortOrder = 0;               // screen-space canvases draw in this order, higher on top
 
     void Reflect(Reflector& r) override {
-        r("Mode", Mode)("ReferenceResolution", ReferenceResolution)("MatchWidthOrHeight", MatchWidthOrHeight);
-        r("SortOrder", SortOrder);
+        r("Mode", Mode)("ReferenceResolution", ReferenceResolution)("ScaleMode", ScaleMode);
+        r("MatchWidthOrHeight", MatchWidthOrHeight)("SortOrder", SortOrder);
     }
 
     bool screenSpace() const { return Mode == CanvasMode::ScreenSpace; }

@@ -77,6 +77,70 @@ TEST_F(WindowInputTest, KeysReachTheKeyStatesForOneFrameOfDown) {
     EXPECT_EQ(Window::KeyFromScancode(SDL_SCANCODE_7), Key::Num7);
 }
 
+TEST_F(WindowInputTest, QuickTapsBetweenFramesAreEachSeenForAFrame) {
+    // Press and release of N (and F1) between two frames: down one frame, up the next.
+    Key(SDL_SCANCODE_N, true);
+    Key(SDL_SCANCODE_N, false);
+    Key(SDL_SCANCODE_F1, true);
+    Key(SDL_SCANCODE_F1, false);
+    Key(SDL_SCANCODE_F1, true);
+    Key(SDL_SCANCODE_F1, false);
+    struct Frame {
+        bool nDown, nHeld, nUp, f1Down, f1Up;
+    };
+    const Frame frames[] = {
+        {true, true, false, true, false},   // both presses
+        {false, false, true, false, true},  // both releases
+        {false, false, false, true, false}, // the second tap of F1
+        {false, false, false, false, true}, {false, false, false, false, false},
+    };
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        world.Step(1.0f / 60);
+        const Input& in = world.input();
+        EXPECT_EQ(in.KeyDown(Key::N), frames[i].nDown) << "frame " << i;
+        EXPECT_EQ(in.KeyHeld(Key::N), frames[i].nHeld) << "frame " << i;
+        EXPECT_EQ(in.KeyUp(Key::N), frames[i].nUp) << "frame " << i;
+        EXPECT_EQ(in.KeyDown(Key::F1), frames[i].f1Down) << "frame " << i;
+        EXPECT_EQ(in.KeyUp(Key::F1), frames[i].f1Up) << "frame " << i;
+    }
+    // Key repeats and releases of a key that is up change nothing.
+    Key(SDL_SCANCODE_N, false);
+    world.Step(1.0f / 60);
+    EXPECT_FALSE(world.input().KeyUp(Key::N));
+}
+
+// Reads the keys in the frame's tick, as gameplay does.
+class KeySpy : public Component {
+public:
+    void OnTick() override { seen.push_back(world().input().KeyDown(Key::Escape)); }
+    std::vector<bool> seen;
+};
+
+TEST_F(WindowInputTest, EventsArePumpedInTheWorldsInputPhase) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    auto* spy = world.CreateObject("Spy")->AddComponent<KeySpy>();
+    world.Step(1.0f / 60);
+    window.PumpDuringInput(world);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+    world.Step(1.0f / 60); // nobody pumps by hand: the step does
+    world.Step(1.0f / 60);
+    EXPECT_EQ(spy->seen, (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(world.input().KeyUp(Key::Escape));
+    // A closed window stops pumping.
+    window.Close();
+    e.type = SDL_KEYDOWN;
+    SDL_PushEvent(&e);
+    world.Step(1.0f / 60);
+    EXPECT_FALSE(world.input().KeyDown(Key::Escape));
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 TEST_F(WindowInputTest, MouseAndTouchBecomePointersWithTheOriginAtTheBottomLeft) {
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;

@@ -97,6 +97,35 @@ TEST_F(UiLayoutTest, ReferenceResolutionScalesTheCanvas) {
     EXPECT_NEAR(canvas->scaleFactor(), std::sqrt(2.0f), 1e-5f);
 }
 
+TEST_F(UiLayoutTest, FitKeepsTheWholeReferenceBoxOnScreenAtEveryShape) {
+    // A centred dialog of the design size, and a bar anchored to the top edge.
+    canvas->ReferenceResolution = {540, 720};
+    canvas->ScaleMode = CanvasScale::Fit;
+    UiRect* dialog = Rect(hud, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {540, 720});
+    UiRect* top = Rect(hud, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {100, 40});
+    struct Shape {
+        int w, h;
+        float scale;
+    };
+    const Shape shapes[] = {
+        {540, 960, 1}, {960, 540, 0.75f}, {720, 960, 4.0f / 3}, {411, 960, 411.0f / 540}, {1920, 1080, 1.5f}};
+    for (const Shape& s : shapes) {
+        world.System<RenderSystem>().SetScreenSize(s.w, s.h);
+        world.Step(1.0f / 60);
+        EXPECT_NEAR(canvas->scaleFactor(), s.scale, 1e-5f) << s.w << "x" << s.h;
+        Vec3 c[4];
+        dialog->GetWorldCorners(c);
+        EXPECT_GE(c[0].x, -1e-3f) << s.w << "x" << s.h;
+        EXPECT_GE(c[0].y, -1e-3f) << s.w << "x" << s.h;
+        EXPECT_LE(c[2].x, s.w + 1e-3f) << s.w << "x" << s.h;
+        EXPECT_LE(c[2].y, s.h + 1e-3f) << s.w << "x" << s.h;
+        // The dialog touches the screen on its tighter side, centred.
+        EXPECT_NEAR(std::min(c[0].x, c[0].y), 0, 1e-2f) << s.w << "x" << s.h;
+        top->GetWorldCorners(c);
+        EXPECT_NEAR(c[2].y, s.h, 1e-3f) << s.w << "x" << s.h;
+    }
+}
+
 TEST_F(UiLayoutTest, TransformMovedByCodeIsAdoptedAndFieldEditsMoveTheTransform) {
     UiRect* knob = Rect(hud, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 40});
     world.Step(1.0f / 60);

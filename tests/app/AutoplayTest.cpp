@@ -1,0 +1,52 @@
+// The bot tells only what happened: a level it cannot leave is not reported as won.
+#include "app/Autoplay.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/render/RenderSystem.h"
+#include "helpers/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace strat::app {
+namespace {
+
+struct BotRun {
+    int wins = 0;
+    std::vector<std::string> scenes;
+    LogCapture log;
+};
+
+void Play(const char* scene, double seconds, BotRun& run) {
+    testing::TempDir saves;
+    WorldConfig c;
+    c.contentDir = STRAT_SOURCE_DIR "/content";
+    c.saveDir = saves.path();
+    World world(c);
+    world.System<RenderSystem>().SetScreenSize(540, 960);
+    world.sceneLoaded.Add([&](const std::string& n) { run.scenes.push_back(n); });
+    ASSERT_TRUE(world.LoadSceneNow(scene));
+    Autoplay bot;
+    while (world.time().time < seconds) {
+        world.Step(1.0f / 60);
+        bot.Frame(world);
+    }
+    for (const auto& l : run.log.lines) run.wins += l.text.find("autoplay: won") != std::string::npos;
+}
+
+TEST(AutoplayTest, WinsAreReportedOnlyWhenTheNextLevelOpens) {
+    // A level opened on its own has no campaign: the key does nothing, and the bot says so once.
+    BotRun alone;
+    Play("Mission1_Level1", 10, alone);
+    EXPECT_EQ(alone.wins, 0);
+    EXPECT_TRUE(alone.log.Contains("the debug key did not end \"Mission1_Level1\""));
+    EXPECT_EQ(alone.scenes, std::vector<std::string>{"Mission1_Level1"});
+
+    // From the launch scene: consent, then each win is followed by the next level.
+    BotRun campaign;
+    Play("Launch", 10, campaign);
+    EXPECT_TRUE(campaign.log.Contains("autoplay: won \"Mission1_Level1\""));
+    EXPECT_EQ(campaign.wins + 2, int(campaign.scenes.size())); // Launch and the level being played
+}
+
+} // namespace
+} // namespace strat::app
