@@ -23,12 +23,12 @@ public:
     // The running world's services; the game always runs inside a world.
     static MetaServices& Current();
 
-    std::unique_ptr<PlayerData> currData;        // empty until loaded
-    std::shared_ptr<LevelingData> leveling;      // never empty
-    float tempMoney = 0;                         // TemporaryMoney.TempMoney
-    GameManager* gameManager = nullptr;          // cleared when it is destroyed
-    ScenesLoader* scenesLoader = nullptr;        // cleared when it is destroyed
-    Ref<UI_GlobalCanvas> globalCanvas;           // cached lookup
+    std::unique_ptr<PlayerData> currData;   // empty until loaded
+    std::shared_ptr<LevelingData> leveling; // never empty
+    float tempMoney = 0;                    // TemporaryMoney.TempMoney
+    GameManager* gameManager = nullptr;     // cleared when it is destroyed
+    ScenesLoader* scenesLoader = nullptr;   // cleared when it is destroyed
+    Ref<UI_GlobalCanvas> globalCanvas;      // cached lookup
 };
 
 } // namespace strat

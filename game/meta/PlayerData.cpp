@@ -17,7 +17,9 @@ struct Collect : Reflector {
         const FieldOps* ops;
     };
     std::vector<Member> members;
-    void Field(const char* name, void* ptr, const FieldOps& ops) override { members.push_back({name, ptr, &ops}); }
+    void Field(const char* name, void* ptr, const FieldOps& ops) override {
+        members.push_back({name, ptr, &ops});
+    }
 };
 template <class T>
 std::vector<Collect::Member> MembersOf(T& record) {
@@ -49,8 +51,8 @@ Stored ReadStored(PreferenceStore& store, const char* key, T& out) {
     if (!store.HasKey(key)) return Stored::Absent;
     if (store.GetString(key, "a") == "a" && store.GetString(key, "b") == "b") {
         const std::string aside = KeepAside(store, key);
-        log::Error("saved \"{}\" holds the number {}, not a record; kept as \"{}\", starting a new record", key,
-                   store.GetInt(key), aside);
+        log::Error("saved \"{}\" holds the number {}, not a record; kept as \"{}\", starting a new record",
+                   key, store.GetInt(key), aside);
         return Stored::Unreadable;
     }
     const std::string text = store.GetString(key, "");
@@ -63,7 +65,8 @@ Stored ReadStored(PreferenceStore& store, const char* key, T& out) {
     } catch (const Json::exception& e) { problem = e.what(); }
     if (!problem.empty()) {
         const std::string aside = KeepAside(store, key);
-        log::Error("saved \"{}\" is unreadable ({}); kept as \"{}\", starting a new record", key, problem, aside);
+        log::Error("saved \"{}\" is unreadable ({}); kept as \"{}\", starting a new record", key, problem,
+                   aside);
         return Stored::Unreadable;
     }
     // Each member is read into a scratch record first, so a bad one never leaves half a value.
@@ -91,7 +94,8 @@ Stored ReadStored(PreferenceStore& store, const char* key, T& out) {
     if (!dropped.empty()) {
         const std::string aside = KeepAside(store, key);
         for (const LoadError& e : dropped)
-            log::Error("{}; the member keeps its default, the stored text is kept as \"{}\"", e.Format(), aside);
+            log::Error("{}; the member keeps its default, the stored text is kept as \"{}\"", e.Format(),
+                       aside);
     }
     return Stored::Read;
 }
@@ -131,7 +135,9 @@ PlayerData* PlayerData::CurrentData(World& w) {
     return s.currData.get();
 }
 
-void PlayerData::LoadData(const InitPlayerData* initData) { LoadData(MetaServices::Current().world(), initData); }
+void PlayerData::LoadData(const InitPlayerData* initData) {
+    LoadData(MetaServices::Current().world(), initData);
+}
 
 void PlayerData::LoadData(World& w, const InitPlayerData* initData) {
     MetaServices& s = MetaServices::Of(w);

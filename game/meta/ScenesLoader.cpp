@@ -37,7 +37,8 @@ void ScenesLoader::OnCreate() {
 
 void ScenesLoader::OnDestroyed() {
     // The world may be shutting down: look its services up, never create them.
-    if (MetaServices* s = world().FindSystem<MetaServices>(); s && s->scenesLoader == this) s->scenesLoader = nullptr;
+    if (MetaServices* s = world().FindSystem<MetaServices>(); s && s->scenesLoader == this)
+        s->scenesLoader = nullptr;
     if (sceneLoadedHandler_) world().sceneLoaded.Remove(sceneLoadedHandler_);
 }
 
@@ -143,7 +144,7 @@ void ScenesLoader::LoadLevel(int m, int l) {
     if (l < 0 || l >= LevelCount(m)) {
         Refuse("level " + std::to_string(l + 1) + " of mission " + std::to_string(m + 1),
                LevelCount(m) == 0 && m >= 0 && m < int(missions.size()) ? "the mission has no levels"
-                                                                          : "the campaign has no such level");
+                                                                        : "the campaign has no such level");
         return;
     }
     LoadScene(missions[size_t(m)].levels[size_t(l)].Name);

@@ -32,7 +32,8 @@ UI_GlobalCanvas* UI_GlobalCanvas::Instance() {
 void UI_GlobalCanvas::OnStart() {
     MetaServices::Of(world()).globalCanvas = this;
     // Anything but an explicit 1 asks again: the loader opens no level without it.
-    if (PlayerData::CurrentData(world())->PrivacyAgreed != 1 && PrivacyAgreement) PrivacyAgreement->SetActive(true);
+    if (PlayerData::CurrentData(world())->PrivacyAgreed != 1 && PrivacyAgreement)
+        PrivacyAgreement->SetActive(true);
 }
 
 void UI_GlobalCanvas::ShowLoadFailed(const std::string& text) {

@@ -38,7 +38,8 @@ std::string LaunchScene(const std::string& campaign) {
                       "children": [ { "name": "Text", "components": [ { "type": "UiText" } ] } ] } ] } ] } ] })";
 }
 // A level wins on its debug key, through the same calls as the win screen's button.
-const char* kLevel = R"({ "objects": [ { "name": "Level", "components": [ { "type": "DebugLevelWin" } ] } ] })";
+const char* kLevel =
+    R"({ "objects": [ { "name": "Level", "components": [ { "type": "DebugLevelWin" } ] } ] })";
 
 struct LaunchTest : ::testing::Test {
     testing::TempDir content;
@@ -171,7 +172,8 @@ TEST_F(LaunchTest, CampaignWalkWrapsToTheFirstMission) {
 // After any number of wins, through the wrap of the campaign, a relaunch opens the next level
 // not yet won.
 TEST_F(LaunchTest, RelaunchOpensTheLevelAfterTheLastOneWon) {
-    const std::vector<std::string> order{"L00", "L01", "L02", "L10", "L11", "L00", "L01", "L02", "L10", "L11"};
+    const std::vector<std::string> order{"L00", "L01", "L02", "L10", "L11",
+                                         "L00", "L01", "L02", "L10", "L11"};
     for (size_t wins = 1; wins < order.size(); ++wins) {
         SCOPED_TRACE(::testing::Message() << wins << " wins");
         saves = std::make_unique<testing::TempDir>();
@@ -208,7 +210,8 @@ TEST_F(LaunchTest, StartUpChoiceFromTheRecord) {
     for (Case c : cases) {
         SCOPED_TRACE(::testing::Message() << "record " << c.mission << "." << c.level);
         StoreRecord(
-            Json{{"PrivacyAgreed", 1}, {"lastCompletedMission", c.mission}, {"lastCompletedLevel", c.level}}.dump());
+            Json{{"PrivacyAgreed", 1}, {"lastCompletedMission", c.mission}, {"lastCompletedLevel", c.level}}
+                .dump());
         Relaunch();
         EXPECT_EQ(Loader().CurrentMission(), c.wantMission);
         EXPECT_EQ(Loader().CurrentLevel(), c.wantLevel);
@@ -315,7 +318,8 @@ TEST_F(LaunchTest, RewardFailsAtOnceAndItsCooldownCountsRealTime) {
     GameManager* gm = GameManager::Instance();
     int completed = 0, cancelled = 0, failed = 0;
     auto show = [&] {
-        gm->ShowReward(AdsPlacements::final_screen, [&] { ++completed; }, [&] { ++cancelled; }, [&] { ++failed; });
+        gm->ShowReward(
+            AdsPlacements::final_screen, [&] { ++completed; }, [&] { ++cancelled; }, [&] { ++failed; });
     };
     EXPECT_TRUE(gm->CanShowInterstitial());
     show();
@@ -331,7 +335,7 @@ TEST_F(LaunchTest, RewardFailsAtOnceAndItsCooldownCountsRealTime) {
     Frames(59 * 60);
     EXPECT_TRUE(gm->CanShowInterstitial());
     EXPECT_EQ(gm->interText(), "Inter: true");
-    EXPECT_EQ(world->time().time, 0); // no game time passed
+    EXPECT_EQ(world->time().time, 0);               // no game time passed
     gm->ShowReward("x", nullptr, nullptr, nullptr); // callbacks may be empty
 }
 
@@ -346,7 +350,8 @@ TEST_F(LaunchTest, ARefusedLevelLeavesThePlayerWhereTheyCanAct) {
         const char* staysIn;
         const char* reason;
     };
-    const char* broken = R"({ "objects": [ { "name": "X", "components": [ { "type": "NoSuchComponent" } ] } ] })";
+    const char* broken =
+        R"({ "objects": [ { "name": "X", "components": [ { "type": "NoSuchComponent" } ] } ] })";
     const Case cases[] = {
         {"unknown name", R"([ { "levels": [ { "Name": "Nowhere" } ] } ])", nullptr, 0, "Launch",
          "level \"Nowhere\" could not be opened: it is not in the game's content"},
@@ -354,10 +359,10 @@ TEST_F(LaunchTest, ARefusedLevelLeavesThePlayerWhereTheyCanAct) {
          "the first level could not be opened: the campaign has no missions"},
         {"broken level", R"([ { "levels": [ { "Name": "L01" } ] } ])", broken, 0, "Launch",
          "level \"L01\" could not be opened: its scene file has faults"},
-        {"broken next level", R"([ { "levels": [ { "Name": "L00" }, { "Name": "L01" } ] } ])", broken, 1, "L00",
-         "level \"L01\" could not be opened: its scene file has faults"},
-        {"unknown next level", R"([ { "levels": [ { "Name": "L00" }, { "Name": "Nowhere" } ] } ])", nullptr, 1,
-         "L00", "level \"Nowhere\" could not be opened: it is not in the game's content"},
+        {"broken next level", R"([ { "levels": [ { "Name": "L00" }, { "Name": "L01" } ] } ])", broken, 1,
+         "L00", "level \"L01\" could not be opened: its scene file has faults"},
+        {"unknown next level", R"([ { "levels": [ { "Name": "L00" }, { "Name": "Nowhere" } ] } ])", nullptr,
+         1, "L00", "level \"Nowhere\" could not be opened: it is not in the game's content"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

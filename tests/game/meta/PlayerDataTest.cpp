@@ -101,7 +101,8 @@ TEST_F(PlayerDataTest, UnusablePlayerRecordIsKeptAsideAndTheLevelingRecordSurviv
          [](PreferenceStore& s) { EXPECT_EQ(s.GetString("playerdata.unreadable"), "[1,2]"); }},
         {"a number", [](PreferenceStore& s) { s.SetInt("playerdata", 7); },
          [](PreferenceStore& s) { EXPECT_EQ(s.GetInt("playerdata.unreadable", -1), 7); }},
-        {"absent", [](PreferenceStore&) {}, [](PreferenceStore& s) { EXPECT_FALSE(s.HasKey("playerdata.unreadable")); }},
+        {"absent", [](PreferenceStore&) {},
+         [](PreferenceStore& s) { EXPECT_FALSE(s.HasKey("playerdata.unreadable")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,12 +137,15 @@ TEST_F(PlayerDataTest, OneBadMemberKeepsTheRestOfTheProgress) {
     const Json good = Json::parse(R"({"Coins":42,"SoundVol":0.5,"PrivacyAgreed":1,"lastCompletedMission":0,
         "lastCompletedLevel":1,"lastCompletedRegion":2,"currentRotation":3,"CoinsInScene":5,
         "SoldiersInBox":[1,2],"SoldiersInBoxLevelStart":[2]})");
-    const std::pair<const char*, const char*> cases[] = {
-        {"Coins", "null"},                   {"Coins", "\"many\""},
-        {"PrivacyAgreed", "2.5"},            {"lastCompletedLevel", "\"three\""},
-        {"lastCompletedMission", "[0]"},     {"currentRotation", "true"},
-        {"SoldiersInBox", "[1,\"x\",2]"},    {"SoldiersInBoxLevelStart", "{}"},
-        {"lastCompletedRegion", "{\"a\":1}"}};
+    const std::pair<const char*, const char*> cases[] = {{"Coins", "null"},
+                                                         {"Coins", "\"many\""},
+                                                         {"PrivacyAgreed", "2.5"},
+                                                         {"lastCompletedLevel", "\"three\""},
+                                                         {"lastCompletedMission", "[0]"},
+                                                         {"currentRotation", "true"},
+                                                         {"SoldiersInBox", "[1,\"x\",2]"},
+                                                         {"SoldiersInBoxLevelStart", "{}"},
+                                                         {"lastCompletedRegion", "{\"a\":1}"}};
     const PlayerData defaults;
     for (const auto& [member, value] : cases) {
         SCOPED_TRACE(std::string(member) + " = " + value);
