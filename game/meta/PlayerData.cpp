@@ -41,6 +41,24 @@ std::string KeepAside(PreferenceStore& store, const char* key) {
     return aside;
 }
 
+// Stored members are numbers or flat lists; anything nested deeper is refused before it is read,
+// checked without recursion (a deep value would overflow the stack of a recursive reader).
+// Parsing leaves out what lies deeper still: an ordered object copies its earlier members when
+// it grows, and copying a deep value recurses.
+constexpr int kMaxMemberDepth = 16;
+bool KeepShallow(int depth, Json::parse_event_t, Json&) { return depth <= kMaxMemberDepth + 1; }
+bool DeeperThan(const Json& value, int limit) {
+    std::vector<std::pair<const Json*, int>> open{{&value, 1}};
+    while (!open.empty()) {
+        const auto [v, depth] = open.back();
+        open.pop_back();
+        if (depth > limit) return true;
+        if (v->is_structured())
+            for (const Json& child : *v) open.push_back({&child, depth + 1});
+    }
+    return false;
+}
+
 enum class Stored { Absent, Read, Unreadable };
 
 // Reads a stored record member by member over the defaults already in `out`. Members the
@@ -60,7 +78,7 @@ Stored ReadStored(PreferenceStore& store, const char* key, T& out) {
     Json j;
     std::string problem;
     try {
-        j = Json::parse(text);
+        j = Json::parse(text, KeepShallow);
         if (!j.is_object()) problem = "not a JSON object";
     } catch (const Json::exception& e) { problem = e.what(); }
     if (!problem.empty()) {
@@ -85,7 +103,10 @@ Stored ReadStored(PreferenceStore& store, const char* key, T& out) {
         c.errors = &errors;
         c.file = std::string("saved \"") + key + "\"";
         c.PushField(m.name);
-        slot->ops->read(c, *it, slot->ptr);
+        if (DeeperThan(*it, kMaxMemberDepth))
+            c.Error("nested deeper than " + std::to_string(kMaxMemberDepth) + " levels");
+        else
+            slot->ops->read(c, *it, slot->ptr);
         if (errors.empty())
             m.ops->copy(m.ptr, slot->ptr);
         else

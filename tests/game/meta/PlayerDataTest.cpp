@@ -94,11 +94,14 @@ TEST_F(PlayerDataTest, UnusablePlayerRecordIsKeptAsideAndTheLevelingRecordSurviv
         std::function<void(PreferenceStore&)> expectAside;
     };
     const std::string broken = R"({"Coins": 12, "PrivacyAgreed": )";
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const Case cases[] = {
         {"broken JSON", [&](PreferenceStore& s) { s.SetString("playerdata", broken); },
          [&](PreferenceStore& s) { EXPECT_EQ(s.GetString("playerdata.unreadable"), broken); }},
         {"not an object", [](PreferenceStore& s) { s.SetString("playerdata", "[1,2]"); },
          [](PreferenceStore& s) { EXPECT_EQ(s.GetString("playerdata.unreadable"), "[1,2]"); }},
+        {"a deep array", [&](PreferenceStore& s) { s.SetString("playerdata", deep); },
+         [&](PreferenceStore& s) { EXPECT_EQ(s.GetString("playerdata.unreadable"), deep); }},
         {"a number", [](PreferenceStore& s) { s.SetInt("playerdata", 7); },
          [](PreferenceStore& s) { EXPECT_EQ(s.GetInt("playerdata.unreadable", -1), 7); }},
         {"absent", [](PreferenceStore&) {},
@@ -137,22 +140,26 @@ TEST_F(PlayerDataTest, OneBadMemberKeepsTheRestOfTheProgress) {
     const Json good = Json::parse(R"({"Coins":42,"SoundVol":0.5,"PrivacyAgreed":1,"lastCompletedMission":0,
         "lastCompletedLevel":1,"lastCompletedRegion":2,"currentRotation":3,"CoinsInScene":5,
         "SoldiersInBox":[1,2],"SoldiersInBoxLevelStart":[2]})");
-    const std::pair<const char*, const char*> cases[] = {{"Coins", "null"},
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::pair<const char*, std::string> cases[] = {{"Coins", "null"},
                                                          {"Coins", "\"many\""},
                                                          {"PrivacyAgreed", "2.5"},
                                                          {"lastCompletedLevel", "\"three\""},
                                                          {"lastCompletedMission", "[0]"},
                                                          {"currentRotation", "true"},
                                                          {"SoldiersInBox", "[1,\"x\",2]"},
+                                                         {"SoldiersInBox", "[" + deep + "]"},
                                                          {"SoldiersInBoxLevelStart", "{}"},
-                                                         {"lastCompletedRegion", "{\"a\":1}"}};
+                                                         {"lastCompletedRegion", "{\"a\":1}"},
+                                                         {"CoinsInScene", deep}};
     const PlayerData defaults;
     for (const auto& [member, value] : cases) {
-        SCOPED_TRACE(std::string(member) + " = " + value);
+        SCOPED_TRACE(std::string(member) + " = " + value.substr(0, 20));
         World w;
         Json stored = good;
-        stored[member] = Json::parse(value);
-        const std::string text = stored.dump();
+        stored[member] = "@";
+        std::string text = stored.dump(); // spliced: writing a deep value would itself recurse
+        text.replace(text.find("\"@\""), 3, value);
         w.prefs().SetString("playerdata", text);
         LogCapture log;
         PlayerData::LoadData(w, &init);
