@@ -45,7 +45,7 @@ void ScenesLoader::OnDestroyed() {
 void ScenesLoader::OnStart() {
     sceneLoadedHandler_ = world().sceneLoaded.Add([this](const std::string& s) { OnSceneLoaded(s); });
     ChooseMissionAndLevel();
-    if (UI_GlobalCanvas* canvas = UI_GlobalCanvas::Instance())
+    if (UI_GlobalCanvas* canvas = UI_GlobalCanvas::Instance(world()))
         if (SceneObject* screen = canvas->LoadingScreen.get()) screen->SetActive(true);
     if (PlayerData::CurrentData(world())->PrivacyAgreed == 1) StartRoutine(Start_Game());
 }
@@ -104,7 +104,7 @@ void ScenesLoader::ChooseMissionAndLevel() { Advance(false); }
 
 void ScenesLoader::LoadScene(const std::string& sceneName) {
     TemporaryMoney::TempMoney(world()) = 0;
-    UI_GlobalCanvas* canvas = UI_GlobalCanvas::Instance();
+    UI_GlobalCanvas* canvas = UI_GlobalCanvas::Instance(world());
     if (canvas) {
         canvas->HideLoadFailed();
         if (SceneObject* screen = canvas->LoadingScreen.get()) screen->SetActive(true);
@@ -128,7 +128,7 @@ Routine ScenesLoader::WatchLoad(std::string sceneName, int sceneBefore, uint64_t
 
 void ScenesLoader::Refuse(const std::string& what, const std::string& reason) {
     log::Error("{} could not be opened: {}", what, reason);
-    if (UI_GlobalCanvas* canvas = UI_GlobalCanvas::Instance()) {
+    if (UI_GlobalCanvas* canvas = UI_GlobalCanvas::Instance(world())) {
         if (SceneObject* screen = canvas->LoadingScreen.get()) screen->SetActive(false);
         std::string text = what + " could not be opened: " + reason + ".";
         text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
@@ -153,7 +153,7 @@ void ScenesLoader::LoadLevel(int m, int l) {
 void ScenesLoader::RestartScene() { LoadScene(world().activeSceneName()); }
 
 void ScenesLoader::OnSceneLoaded(const std::string&) {
-    if (UI_GlobalCanvas* canvas = UI_GlobalCanvas::Instance()) {
+    if (UI_GlobalCanvas* canvas = UI_GlobalCanvas::Instance(world())) {
         canvas->HideLoadFailed();
         if (SceneObject* screen = canvas->LoadingScreen.get()) screen->SetActive(false);
     }
@@ -247,7 +247,7 @@ std::vector<LoadError> ScenesLoader::CheckCampaign(World& world, std::string_vie
 }
 
 void CommonEvents::RestartScene() {
-    if (ScenesLoader* loader = ScenesLoader::Instance()) loader->RestartScene();
+    if (ScenesLoader* loader = MetaServices::Of(world()).scenesLoader) loader->RestartScene();
 }
 
 } // namespace strat

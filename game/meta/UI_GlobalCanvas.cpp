@@ -22,10 +22,13 @@ STRAT_REGISTER_ACTION(PrivacyPolicy, CloseWindow)
 
 UI_GlobalCanvas* UI_GlobalCanvas::Instance() {
     World* w = World::Current();
-    if (!w) return nullptr;
-    Ref<UI_GlobalCanvas>& cached = MetaServices::Of(*w).globalCanvas;
+    return w ? Instance(*w) : nullptr;
+}
+
+UI_GlobalCanvas* UI_GlobalCanvas::Instance(World& w) {
+    Ref<UI_GlobalCanvas>& cached = MetaServices::Of(w).globalCanvas;
     if (UI_GlobalCanvas* c = cached.get()) return c;
-    cached = w->FindComponent<UI_GlobalCanvas>();
+    cached = w.FindComponent<UI_GlobalCanvas>();
     return cached.get();
 }
 
@@ -53,7 +56,7 @@ void PrivacyWindow::AgreeClick() {
     d->PrivacyAgreed = 1;
     d->SaveData();
     object().SetActive(false);
-    if (ScenesLoader* loader = ScenesLoader::Instance())
+    if (ScenesLoader* loader = MetaServices::Of(world()).scenesLoader)
         loader->LoadLevel(loader->CurrentMission(), loader->CurrentLevel());
 }
 

@@ -17,6 +17,7 @@ public:
 
     // The cached canvas, or the one live canvas of the loaded scenes.
     static UI_GlobalCanvas* Instance();
+    static UI_GlobalCanvas* Instance(World& world);
 
     void Reflect(Reflector& r) override {
         r("LoadingScreen", LoadingScreen)("PrivacyAgreement", PrivacyAgreement);
