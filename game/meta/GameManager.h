@@ -54,7 +54,9 @@ public:
     bool CanShowInterstitial() const { return canShowInterstitial; }
     void TryShowInterstitial(const std::string&) {}
     bool IsLoadRewardAds() const { return true; }
-    // Whether the carried unit at this database index is kept from one level to the next.
+    // Whether the carried unit at this database index is kept from one level to the next. For
+    // now only an index into the database counts: the unit templates carry no kind record with
+    // its SaveBetweenScenes flag yet.
     bool SavesBetweenScenes(int index) const;
     // With no advertising service the reward always fails: the cooldown restarts and the
     // failure callback runs at once, so a caller waiting for the outcome never waits forever.
