@@ -12,6 +12,7 @@
 #include "engine/render/Inspector.h"
 #include "engine/render/RenderSystem.h"
 #include "game/presentation/PauseMenu.h"
+#include "game/meta/ScenesLoader.h"
 
 #include <cerrno>
 #include <chrono>
@@ -38,6 +39,8 @@ int CheckContent(const Options& opts) {
     }
     // The sound catalogue is content too.
     for (const LoadError& e : world.System<AudioSystem>().LoadErrors()) errors.push_back(e);
+    // The campaign must lead somewhere: every level a scene that loads.
+    for (LoadError& e : ScenesLoader::CheckCampaign(world, opts.scene)) errors.push_back(std::move(e));
     for (const LoadError& e : errors) std::fprintf(stderr, "%s\n", e.Format().c_str());
     std::printf("content check: %zu scenes, %zu templates, %zu faults\n", world.content().SceneNames().size(),
                 world.content().TemplateNames().size(), errors.size());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The launch flow as a player meets it, run headless with one save folder:
 # a first launch waits at the consent window, a press on "Accept and play" opens the first level,
-# and the next launch skips the window and goes straight into the level.
+# the next launch skips the window and goes straight into the level, and a level that cannot be
+# opened says so and leaves the player on the launch scene instead of an endless loading screen.
 set -u
 strat=$1
 content=$2
@@ -28,4 +29,15 @@ expect "$accept" "scene loaded: Mission1_Level1"
 second=$("$strat" --headless --frames 30 --content "$content" --save-dir "$tmp/save" 2>&1)
 echo "$second"
 expect "$second" "scene loaded: Mission1_Level1"
+# A broken first level: the content check names it in the campaign, the game says why it stays.
+cp -r "$content" "$tmp/broken"
+echo '{ "objects": [ { "name": "X", "components": [ { "type": "NoSuchComponent" } ] } ] }' \
+    >"$tmp/broken/scenes/Mission1_Level1.json"
+check=$("$strat" --check-content --content "$tmp/broken" 2>&1)
+echo "$check"
+expect "$check" 'ScenesLoader.missions[0].levels[0].Name: the scene "Mission1_Level1" does not load'
+refused=$("$strat" --headless --frames 90 --content "$tmp/broken" --save-dir "$tmp/save" 2>&1)
+echo "$refused"
+expect "$refused" 'level "Mission1_Level1" could not be opened: its scene file has faults'
+expect "$refused" "scene=Launch"
 exit $fail

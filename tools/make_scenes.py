@@ -82,6 +82,15 @@ def launch():
                                                   {"type": "UiImage", "Color": "#33415f", "Texture": "rounded"}],
                     "children": [{"name": "Fill", "components": [rect((360, 18), (0, 0)),
                                   {"type": "UiImage", "Color": "#ffd75e", "Texture": "rounded", "FillAmount": 0.6}]}]}]}
+    # Shown over whatever scene is open when a level cannot be opened; the reason goes into Text.
+    global_canvas = "/ScenesLoader/GlobalCanvas"
+    load_failed = {"name": "LoadFailed", "active": False, "components": [full(), {"type": "UiImage", "Color": "#0b1020cc"}],
+                   "children": [
+                       {"name": "Panel", "components": [rect((460, 300), (0, 0)), {"type": "UiImage", "Color": "#1f2a44"}],
+                        "children": [
+                            text("Text", "", (420, 170), (0, 50), 26, "#ffd75e"),
+                            button("OkButton", "OK", (0, -95), ["UI_GlobalCanvas.HideLoadFailed"], "#33415f", (200, 56),
+                                   global_canvas)]}]}
     return {"objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 10, -10], "rotation": [45, 0, 0],
          "components": [{"type": "Camera", "BackgroundColor": "#10162a"}]},
@@ -94,8 +103,9 @@ def launch():
             {"levels": [{"Name": n, "RewardCoins": 30 + 10 * i} for i, n in enumerate(m)]} for m in CAMPAIGN]}],
          "children": [{"name": "GlobalCanvas", "components": [
              canvas(100),
-             full(), {"type": "UI_GlobalCanvas", "LoadingScreen": "./LoadingScreen", "PrivacyAgreement": "./PrivacyWindow"}],
-             "children": [loading, window]}]}]}
+             full(), {"type": "UI_GlobalCanvas", "LoadingScreen": "./LoadingScreen", "PrivacyAgreement": "./PrivacyWindow",
+              "LoadFailedMessage": "./LoadFailed"}],
+             "children": [loading, window, load_failed]}]}]}
 
 
 def level(name, mission, index):

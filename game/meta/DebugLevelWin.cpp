@@ -1,6 +1,7 @@
 #include "game/meta/DebugLevelWin.h"
 
 #include "engine/core/Action.h"
+#include "game/meta/MetaServices.h"
 #include "game/meta/ScenesLoader.h"
 
 namespace strat {
@@ -13,7 +14,7 @@ void DebugLevelWin::OnTick() {
 }
 
 void DebugLevelWin::Win() {
-    ScenesLoader* loader = ScenesLoader::Instance();
+    ScenesLoader* loader = MetaServices::Of(world()).scenesLoader;
     if (!loader || world().sceneLoadPending()) return;
     loader->RegisterFinishScene();
     loader->NextScene();

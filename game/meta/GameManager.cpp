@@ -5,6 +5,7 @@
 #include "engine/platform/Prefs.h"
 #include "engine/ui/UiText.h"
 #include "game/core/PoolManager.h"
+#include "game/meta/MetaServices.h"
 
 namespace strat {
 
@@ -20,34 +21,40 @@ void GameManager::Reflect(Reflector& r) {
                                                             PlayerPickablesDatabase);
 }
 
+GameManager* GameManager::Instance() {
+    World* w = World::Current();
+    MetaServices* s = w ? w->FindSystem<MetaServices>() : nullptr;
+    return s ? s->gameManager : nullptr;
+}
+
 void GameManager::OnCreate() {
+    GameManager*& instance = MetaServices::Of(world()).gameManager;
     instance = _Awake(instance);
     if (instance != this) return;
     world().KeepAcrossLoads(object().root());
     world().app().SetTargetFrameRate(60);
-    PlayerData::BindStore(&world().prefs());
-    PlayerData::LoadData(&initData);
+    PlayerData::LoadData(world(), &initData);
     if (!PoolManager) PoolManager = std::make_unique<ToolBox::PoolManager>(world());
 }
 
 void GameManager::OnDestroyed() {
-    if (instance != this) return;
-    instance = nullptr;
+    // The world may be shutting down: look its services up, never create them.
+    MetaServices* s = world().FindSystem<MetaServices>();
+    if (!s || s->gameManager != this) return;
+    s->gameManager = nullptr;
     PoolManager.reset();
-    PlayerData::BindStore(nullptr);
-    PlayerData::Unload();
 }
 
 void GameManager::OnAppPause(bool) {
-    if (instance == this) PlayerData::CurrentData()->SaveData();
+    if (MetaServices::Of(world()).gameManager == this) PlayerData::CurrentData(world())->SaveData();
 }
 
 void GameManager::OnAppQuit() {
-    if (instance == this) PlayerData::CurrentData()->SaveData();
+    if (MetaServices::Of(world()).gameManager == this) PlayerData::CurrentData(world())->SaveData();
 }
 
 void GameManager::ResetPlayerData() {
-    PlayerData::CurrentData()->Reset(&initData);
+    PlayerData::CurrentData(world())->Reset(&initData);
     world().prefs().SetString("app_version", world().app().Version());
     world().prefs().Save();
 }
@@ -85,8 +92,9 @@ Routine GameManager::Cooldown() {
 }
 
 void GameManager::ShowReward(const std::string&, std::function<void()>, std::function<void()>,
-                             std::function<void()>) {
+                             std::function<void()> failureCallback) {
     ResetInterstitialCooldown();
+    if (failureCallback) failureCallback();
 }
 
 void GameManager::SetLabel(std::string text) {

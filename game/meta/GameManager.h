@@ -38,7 +38,8 @@ public:
     bool canShowInterstitial = true;
     std::vector<Ref<SceneObject>> PlayerPickablesDatabase; // carriable unit templates; saves index it
 
-    static GameManager* Instance() { return instance; }
+    // The running world's manager; empty when none was created or it is gone.
+    static GameManager* Instance();
 
     void Reflect(Reflector& r) override;
     void OnCreate() override;
@@ -49,11 +50,16 @@ public:
     void ResetPlayerData();
     void StartTimer(float time, std::function<void()> action);
     void ResetInterstitialCooldown();
-    bool CanShowInterstitial() const { return true; }
+    // No advertising service is connected: nothing is shown, the cooldown is honoured.
+    bool CanShowInterstitial() const { return canShowInterstitial; }
     void TryShowInterstitial(const std::string&) {}
     bool IsLoadRewardAds() const { return true; }
-    // Whether the carried unit at this database index is kept from one level to the next.
+    // Whether the carried unit at this database index is kept from one level to the next. For
+    // now only an index into the database counts: the unit templates carry no kind record with
+    // its SaveBetweenScenes flag yet.
     bool SavesBetweenScenes(int index) const;
+    // With no advertising service the reward always fails: the cooldown restarts and the
+    // failure callback runs at once, so a caller waiting for the outcome never waits forever.
     void ShowReward(const std::string& placement, std::function<void()> completeCallback,
                     std::function<void()> cancelCallback, std::function<void()> failureCallback);
 
@@ -65,7 +71,6 @@ private:
     std::string interText_;
     Routine Cooldown();
     Routine Timer(float time, std::function<void()> action);
-    static inline GameManager* instance = nullptr;
     RoutineId cooldown_ = 0;
 };
 

@@ -4,10 +4,11 @@
 #include "engine/core/Event.h"
 #include "engine/core/Reflect.h"
 
-#include <memory>
 #include <vector>
 
 namespace strat {
+
+class World;
 
 using LevelingEvent = Event<>;
 
@@ -38,8 +39,10 @@ struct LevelingData {
         r("PointsSpent", PointsSpent)("PointsFree", PointsFree)("XP_For_Level", XP_For_Level)("XP", XP);
     }
 
-    // The current record. Shared so that a listener holding a replaced record stays safe.
-    static inline std::shared_ptr<LevelingData> CurrentLevelingData = std::make_shared<LevelingData>();
+    // The current record of the running world (or of the given one); replaced by a load or a
+    // reset, so listeners subscribe again after one.
+    static LevelingData& CurrentLevelingData();
+    static LevelingData& CurrentLevelingData(World& world);
 };
 
 } // namespace strat

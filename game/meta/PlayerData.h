@@ -4,17 +4,17 @@
 #include "engine/core/Reflect.h"
 #include "game/meta/LevelingData.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace strat {
 
-class PreferenceStore;
+class World;
 
-// Money earned within the current scene; banked when a level is finished.
+// Money earned within the current scene; banked when a level is finished. Kept per world.
 struct TemporaryMoney {
-    static inline float TempMoney = 0;
+    static float& TempMoney(); // of the running world
+    static float& TempMoney(World& world);
 };
 
 class PlayerData {
@@ -54,7 +54,8 @@ public:
     static constexpr const char* key = "playerdata";
     static constexpr const char* levelingkey = "levelingplayerdata";
 
-    PlayerData();
+    // Plain defaults; Init installs the leveling record that goes with a new record.
+    PlayerData() = default;
     void Reflect(Reflector& r) {
         r("Coins", Coins)("SoundVol", SoundVol)("PrivacyAgreed", PrivacyAgreed);
         r("lastCompletedMission", lastCompletedMission)("lastCompletedLevel", lastCompletedLevel);
@@ -63,23 +64,23 @@ public:
         r("SoldiersInBoxLevelStart", SoldiersInBoxLevelStart);
     }
 
-    // The current record; loads (without starting data) on first use.
+    // The current record of the running world (or of the given one); loads without starting
+    // data on first use. Each world has its own, saved in that world's preference store.
     static PlayerData* CurrentData();
-    // Reads both stored records and installs them as current. `initData` may be null.
+    static PlayerData* CurrentData(World& world);
+    // Reads both stored records and installs them as current. `initData` may be null. What
+    // does not read is kept aside in the store and logged; what reads is kept.
     static void LoadData(const InitPlayerData* initData);
-    // The store records are read from and written to (the game manager binds the world's).
-    static void BindStore(PreferenceStore* store);
-    static PreferenceStore& Store();
-    // Drops the current record (tests, and a world that goes away).
-    static void Unload();
+    static void LoadData(World& world, const InitPlayerData* initData);
 
     void SaveData();
     void Reset(const InitPlayerData* initData);
     void Init(const InitPlayerData* initData);
 
 private:
-    static void ApplyBalance(const InitPlayerData* initData);
-    static inline std::unique_ptr<PlayerData> currData;
+    static void ApplyBalance(World& world, const InitPlayerData* initData);
+    World& world() const;
+    World* world_ = nullptr; // whose store the record is saved in; the running world when null
 };
 
 } // namespace strat

@@ -3,7 +3,9 @@
 // opens level scenes and records wins and full restarts.
 #include "game/meta/SingletonParent.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace strat {
@@ -25,7 +27,8 @@ public:
     int currentLevel = 0;
     int currentMission = 0;
 
-    static ScenesLoader* Instance() { return instance; }
+    // The running world's loader; empty when none was created or it is gone.
+    static ScenesLoader* Instance();
     int CurrentLevel() const { return currentLevel; }
     int CurrentMission() const { return currentMission; }
 
@@ -53,11 +56,21 @@ public:
     // Derives currentMission and currentLevel from the record (done once, at start).
     void ChooseMissionAndLevel();
 
+    // The campaign of the loader in `launchScene`, checked against the content: no missions, a
+    // mission without levels, a level name that is no scene, a level scene that does not load.
+    // Loads the scenes into `world`, so give it a world of its own.
+    static std::vector<LoadError> CheckCampaign(World& world, std::string_view launchScene);
+
 private:
     Routine Start_Game();
-    int LevelCount(int mission) const;
-    static inline ScenesLoader* instance = nullptr;
+    Routine WatchLoad(std::string sceneName, int sceneBefore, uint64_t request);
+    int LevelCount(long long mission) const;
+    void Advance(bool countFinishedCampaign);
+    // A level that cannot be opened ("level \"X\""): logged, said on screen, and the player
+    // stays in the open scene (the launch scene or the last level that loaded).
+    void Refuse(const std::string& what, const std::string& reason);
     Event<const std::string&>::Id sceneLoadedHandler_ = 0;
+    uint64_t loadRequest_ = 0; // bumped per load request; a watch of an older one stands down
 };
 
 // Reload of the current scene for a UI button.

@@ -11,17 +11,22 @@ class UI_GlobalCanvas : public Component {
 public:
     Ref<SceneObject> LoadingScreen;    // shown while a scene loads
     Ref<SceneObject> PrivacyAgreement; // the consent window
+    // Shown when a level cannot be opened; its first text below it gets the reason. May be
+    // empty (the reason is still logged).
+    Ref<SceneObject> LoadFailedMessage;
 
     // The cached canvas, or the one live canvas of the loaded scenes.
     static UI_GlobalCanvas* Instance();
+    static UI_GlobalCanvas* Instance(World& world);
 
     void Reflect(Reflector& r) override {
         r("LoadingScreen", LoadingScreen)("PrivacyAgreement", PrivacyAgreement);
+        r("LoadFailedMessage", LoadFailedMessage);
     }
     void OnStart() override;
 
-private:
-    static inline Ref<UI_GlobalCanvas> _instance;
+    void ShowLoadFailed(const std::string& text);
+    void HideLoadFailed();
 };
 
 class PrivacyWindow : public Component {
