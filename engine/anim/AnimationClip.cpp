@@ -68,10 +68,10 @@ void ReadValue(ReadContext& c, const Json& in, AnimProperty p, std::array<float,
 int AnimPropertyWidth(AnimProperty p) {
     switch (p) {
     case AnimProperty::Position:
-    case AnimProperty::Rotation:
     case AnimProperty::Scale:
         return 3;
     case AnimProperty::Color:
+    case AnimProperty::Rotation:
         return 4;
     default:
         return 1;
@@ -100,6 +100,15 @@ void AnimTrack::Sample(float t, float* out) const {
         u = 0;
     else if (interpolation == AnimInterpolation::Smooth)
         u = u * u * (3 - 2 * u);
+    if (property == AnimProperty::Rotation) {
+        const Quat qa(a.value[0], a.value[1], a.value[2], a.value[3]);
+        const Quat qb(b.value[0], b.value[1], b.value[2], b.value[3]);
+        // Keys up to 120 degrees apart take the cheap normalised blend (within a few degrees of
+        // an even turn); farther ones the exact one.
+        const Quat q = glm::dot(qa, qb) > 0.5f ? glm::normalize(qa + (qb - qa) * u) : math::Slerp(qa, qb, u);
+        out[0] = q.w, out[1] = q.x, out[2] = q.y, out[3] = q.z;
+        return;
+    }
     for (int i = 0; i < w; ++i) out[i] = a.value[size_t(i)] + (b.value[size_t(i)] - a.value[size_t(i)]) * u;
 }
 
@@ -213,6 +222,16 @@ bool AnimationClip::Parse(const Json& in, std::string name, std::string file, An
                                          [](float x) { return std::isfinite(x); }) ||
                             !std::isfinite(k.time))
                             c.Error("values must be finite numbers");
+                        if (tr.property == AnimProperty::Rotation) {
+                            // Kept as a rotation, on the same side as the previous key: the
+                            // turn between two keys goes the short way.
+                            Quat q = math::Euler(Vec3(k.value[0], k.value[1], k.value[2]));
+                            if (!tr.keys.empty()) {
+                                const auto& p = tr.keys.back().value;
+                                if (glm::dot(q, Quat(p[0], p[1], p[2], p[3])) < 0) q = -q;
+                            }
+                            k.value = {q.w, q.x, q.y, q.z};
+                        }
                         tr.keys.push_back(k);
                     }
                     c.PopField();

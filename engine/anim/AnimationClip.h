@@ -9,7 +9,8 @@
 
 namespace strat {
 
-// What a track drives. Rotation is keyed as Euler degrees and blended as a rotation.
+// What a track drives. Rotation is keyed as Euler degrees and kept as a rotation (w, x, y, z):
+// between two keys it turns the short way, so a spin needs a key at least every 180 degrees.
 enum class AnimProperty { Position, Rotation, Scale, Active, MaterialFloat, Color, Fill };
 
 enum class AnimInterpolation {
@@ -18,7 +19,7 @@ enum class AnimInterpolation {
     Step,   // holds each key until the next (the active flag always steps)
 };
 
-// How many floats a property's keys carry.
+// How many floats a property's values carry (4 for a rotation).
 int AnimPropertyWidth(AnimProperty p);
 const char* AnimPropertyName(AnimProperty p);
 

@@ -477,7 +477,7 @@ void Animator::AddState(int state, double time, float weight, const AnimLayer& l
             float v[4] = {0, 0, 0, 0};
             clip.tracks[i].Sample(t, v);
             if (b.property == AnimProperty::Rotation) {
-                Quat q = math::Euler(Vec3(v[0], v[1], v[2]));
+                Quat q = ToQuat(v);
                 const Quat ref = b.weight > 0 ? ToQuat(b.acc.f) : ToQuat(b.out.f);
                 if (glm::dot(q, ref) < 0) q = -q; // blend along the short way
                 FromQuat(q, v);
@@ -539,8 +539,11 @@ void Animator::Evaluate(float dt) {
             if (b.weight <= 0) continue;
             const float t = layerWeight * std::min(b.weight, 1.0f);
             if (b.property == AnimProperty::Rotation) {
-                const Quat q = glm::normalize(ToQuat(b.acc.f));
-                FromQuat(math::Slerp(ToQuat(b.out.f), q, t), b.out.f);
+                // Normalised blend, as within the layer: weights, not turn rates, matter here.
+                const Quat below = ToQuat(b.out.f);
+                Quat q = glm::normalize(ToQuat(b.acc.f));
+                if (glm::dot(q, below) < 0) q = -q;
+                FromQuat(glm::normalize(below + (q - below) * t), b.out.f);
             } else {
                 for (int k = 0; k < 4; ++k) b.out.f[k] += (b.acc.f[k] / b.weight - b.out.f[k]) * t;
             }

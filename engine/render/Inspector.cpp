@@ -1,13 +1,16 @@
 #include "engine/render/Inspector.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/platform/Window.h"
 #include "engine/render/RenderSystem.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <cfloat>
 #include <imgui.h>
 
 namespace strat {
@@ -111,7 +114,11 @@ void Inspector::Details(World& world) {
         WriteFields(j, [&](Reflector& r) { c.Reflect(r); });
         json_ = j.dump(2);
         ImGui::Separator();
+        // An animator's live states and parameters, above its designer fields.
+        if (auto* a = dynamic_cast<Animator*>(&c)) json_ = a->Describe() + "\n" + json_;
+        ImGui::PushTextWrapPos(0.0f); // long values wrap at the window's edge
         ImGui::TextUnformatted(json_.c_str());
+        ImGui::PopTextWrapPos();
     }
 }
 
@@ -121,8 +128,19 @@ void Inspector::Draw(World& world) {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
+    // Sized to the window: on a narrow (portrait phone) window the two columns share its width.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float column = std::clamp((display.x - 24) / 2, 120.0f, 260.0f);
+    const float right = 16 + column;
+    // Never wider or taller than what is left of the window from where it stands.
+    auto fit = [](ImGuiSizeCallbackData* d) {
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        d->DesiredSize.x = std::max(std::min(d->DesiredSize.x, size.x - d->Pos.x - 8), 100.0f);
+        d->DesiredSize.y = std::max(std::min(d->DesiredSize.y, size.y - d->Pos.y - 8), 60.0f);
+    };
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(260, 420), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(column, 420), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, FLT_MAX), fit);
     if (ImGui::Begin("Scene")) {
         world.ForEachObject([&](SceneObject& o) {
             if (!o.parent() && !o.isTemplate()) Tree(o);
@@ -131,7 +149,8 @@ void Inspector::Draw(World& world) {
     ImGui::End();
 
     ImGui::SetNextWindowPos(ImVec2(8, 436), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(260, 200), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(column, 200), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, FLT_MAX), fit);
     if (ImGui::Begin("Profile")) {
         const FrameProfile& prof = world.profile();
         ImGui::Text("frame %.2f ms, %d physics steps", prof.lastFrameMs, prof.physicsStepsLastFrame);
@@ -146,8 +165,9 @@ void Inspector::Draw(World& world) {
     }
     ImGui::End();
 
-    ImGui::SetNextWindowPos(ImVec2(276, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(256, 500), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(right, 8), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(std::max(display.x - right - 8, 100.0f), 500), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, FLT_MAX), fit);
     if (ImGui::Begin("Inspector")) Details(world);
     ImGui::End();
 
