@@ -422,9 +422,11 @@ void Animator::StepLayer(int li, float dt) {
     LayerState& L = layers_[size_t(li)];
     auto advance = [&](int s, double& t) {
         const AnimState& st = l.states[size_t(s)];
-        // A state with no length finishes in its first frame.
-        const double len = std::max(double(StateLength(st)), 1e-4);
-        t += double(dt) * double(st.speed) / len;
+        const double len = StateLength(st);
+        if (len > 0)
+            t += double(dt) * double(st.speed) / len;
+        else if (dt > 0)
+            t = std::max(t, 1.0); // a state with no length is done after its first frame
     };
     const double prev = L.time;
     advance(L.state, L.time);
