@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace strat {
 
@@ -149,7 +150,8 @@ bool Animator::EnsureBound() {
         SceneObject* target = ChannelTarget(object(), ch);
         const char* missing = target ? MissingTarget(*target, ch.property) : "is not below the object";
         if (missing) {
-            Warn(ChannelLabel(ch) + ", which " + missing, "");
+            log::Warning("{}: Animator \"{}\": {}, which {}", object().Path(), c.name, ChannelLabel(ch),
+                         missing);
             continue;
         }
         b.object = target;
@@ -226,16 +228,19 @@ void Animator::OnDestroyed() {
 
 // ---------------------------------------------------------------- names
 
-void Animator::Warn(std::string_view what, std::string_view name) const {
-    std::string key(what);
-    key += name;
-    if (std::find(warned_.begin(), warned_.end(), key) != warned_.end()) return;
-    warned_.push_back(key);
+void Animator::Warn(const char* what, std::string_view name, int layer) const {
+    // Checked without building a string: code may repeat a wrong name every frame.
+    for (const Warned& w : warned_)
+        if (w.layer == layer && w.name == name && std::strcmp(w.what, what) == 0) return;
+    warned_.push_back({what, layer, std::string(name)});
     const std::string ctrl = controller_ ? controller_->name : Controller.name;
+    const std::string path = object().Path();
     if (name.empty())
-        log::Warning("{}: Animator \"{}\": {}", object().Path(), ctrl, what);
+        log::Warning("{}: Animator \"{}\": {} {}", path, ctrl, what, layer);
+    else if (layer < 0)
+        log::Warning("{}: Animator \"{}\": no {} \"{}\"", path, ctrl, what, name);
     else
-        log::Warning("{}: Animator \"{}\": no {} \"{}\"", object().Path(), ctrl, what, name);
+        log::Warning("{}: Animator \"{}\": no {} in layer {} named \"{}\"", path, ctrl, what, layer, name);
 }
 
 int Animator::ParameterId(std::string_view name) const {
@@ -259,11 +264,11 @@ int Animator::StateOrWarn(std::string_view state, int layer) const {
         return -1;
     }
     if (layer < 0 || size_t(layer) >= controller_->layers.size()) {
-        Warn("layer " + std::to_string(layer) + " for state", state);
+        Warn("no layer", "", layer);
         return -1;
     }
     const int s = controller_->FindState(layer, state);
-    if (s < 0) Warn("state in layer " + std::to_string(layer) + " named", state);
+    if (s < 0) Warn("state", state, layer);
     return s;
 }
 
@@ -360,7 +365,7 @@ float Animator::GetLayerWeight(int layer) const {
 
 void Animator::SetLayerWeight(int layer, float weight) {
     if (!EnsureController() || layer < 0 || size_t(layer) >= layers_.size()) {
-        Warn("layer", std::to_string(layer));
+        Warn("no layer", "", layer);
         return;
     }
     if (std::isfinite(weight)) layers_[size_t(layer)].weight = std::clamp(weight, 0.0f, 1.0f);

@@ -135,7 +135,7 @@ private:
     bool EnsureBound();
     int ParameterOrWarn(std::string_view name, const char* what) const;
     int StateOrWarn(std::string_view state, int layer) const;
-    void Warn(std::string_view what, std::string_view name) const;
+    void Warn(const char* what, std::string_view name, int layer = -1) const;
     void ResetState();
     void StartFade(int layer, int state, float seconds);
     void EnterState(int layer, int state);
@@ -153,7 +153,12 @@ private:
     std::vector<uint8_t> firedTriggers_; // triggers to clear after this frame's transitions
     bool bound_ = false;
     int systemIndex_ = -1;
-    mutable std::vector<std::string> warned_;
+    struct Warned {
+        const char* what;
+        int layer;
+        std::string name;
+    };
+    mutable std::vector<Warned> warned_;
 };
 
 } // namespace strat
