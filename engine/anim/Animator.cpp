@@ -312,8 +312,11 @@ void Animator::EnterState(int layer, int state) {
 void Animator::StartFade(int layer, int state, float seconds) {
     LayerState& L = layers_[size_t(layer)];
     if (L.next >= 0) {
-        L.state = L.next;
-        L.time = L.nextTime;
+        // Interrupting a fade: go on from whichever of its two states shows more.
+        if (L.fade >= 0.5f * L.fadeDuration) {
+            L.state = L.next;
+            L.time = L.nextTime;
+        }
         L.next = -1;
     }
     if (!(seconds > 0)) {

@@ -71,7 +71,8 @@ public:
     // ---- states ----
     // Fades from what the layer shows now to `state` (restarted from its beginning) over
     // `seconds`; CrossFadeNormalized takes the duration as a fraction of the target state's
-    // length. A fade started during another one fades from the state being faded to.
+    // length. A fade started during another one fades from whichever of its two states
+    // showed more.
     void CrossFade(std::string_view state, float seconds, int layer = 0);
     void CrossFadeNormalized(std::string_view state, float fraction, int layer = 0);
     // Switches at once, at a normalised time of the state.

@@ -81,6 +81,15 @@ TEST_F(AnimatorTest, CrossFadeShowsTheBlendedPoseHalfway) {
         EXPECT_NEAR(ArmYaw(), 90, 1e-2);
         EXPECT_NEAR(anim->NormalizedTime(), 0.2f / 2, 1e-4); // entered when the fade began
     }
+    // Interrupted fades go on from the state that showed more.
+    anim->CrossFade("low", 0.2f);
+    world->Step(0.05f);
+    anim->CrossFade("low", 0.2f);
+    EXPECT_EQ(anim->CurrentStateName(), "high");
+    world->Step(0.15f);
+    anim->CrossFade("high", 0.2f);
+    EXPECT_EQ(anim->CurrentStateName(), "low");
+    EXPECT_EQ(anim->NextStateName(), "high");
 }
 
 TEST_F(AnimatorTest, TransitionsFireOnConditionsExitTimesAndConsumeTheirTrigger) {
@@ -318,17 +327,17 @@ TEST_F(AnimatorTest, ContentFaultsNameTheFileAndThePath) {
             if (l.find(text) != std::string::npos) return true;
         return false;
     };
-    const std::string anim = (dir.path() / "anim").string() + "/";
-    const std::string broken = anim + "Broken.json: layers[0].";
+    const std::string animDir = (dir.path() / "anim").string() + "/";
+    const std::string broken = animDir + "Broken.json: layers[0].";
     EXPECT_TRUE(has(broken + "transitions[0].to: unknown state \"run\""));
     EXPECT_TRUE(has(broken + "transitions[0].conditions[0].parameter: unknown parameter \"Rnu\""));
     EXPECT_TRUE(has(broken + "transitions[1].conditions[0].is: does not suit a float parameter"));
     EXPECT_TRUE(has(broken + "transitions[2]: a transition needs conditions or an exit time"));
     EXPECT_TRUE(has(broken + "states.walk.clip: no usable clip named \"Missing\""));
     EXPECT_TRUE(has(broken + "states.mix.blend: a blend needs a float parameter"));
-    EXPECT_TRUE(has(anim + "Backwards.json: tracks[0].keys[1]: key times must increase"));
-    EXPECT_TRUE(has(anim + "Backwards.json: tracks[1].property: expected position"));
-    EXPECT_TRUE(has(anim + "Backwards.json: tracks[2].keys[0]: expected [x, y, z]"));
+    EXPECT_TRUE(has(animDir + "Backwards.json: tracks[0].keys[1]: key times must increase"));
+    EXPECT_TRUE(has(animDir + "Backwards.json: tracks[1].property: expected position"));
+    EXPECT_TRUE(has(animDir + "Backwards.json: tracks[2].keys[0]: expected [x, y, z]"));
     // The clip's child path is checked against the template that uses the controller.
     const std::string soldier = (dir.path() / "templates/Soldier.json").string();
     EXPECT_TRUE(has(soldier +
@@ -336,7 +345,12 @@ TEST_F(AnimatorTest, ContentFaultsNameTheFileAndThePath) {
                     "which is not below the object"));
     EXPECT_FALSE(has("Armed.json"));
     EXPECT_EQ(world->Template("Soldier"), nullptr);
-    EXPECT_NE(world->Template("Armed"), nullptr);
+    ASSERT_NE(world->Template("Armed"), nullptr);
+    // A copy of the faultless template binds its own children.
+    SceneObject* copy = world->Instantiate(*world->Template("Armed"));
+    world->Step(kFrame);
+    EXPECT_EQ(copy->Find("Torso/Arm")->localPosition().y, 1);
+    EXPECT_EQ(world->Template("Armed")->Find("Torso/Arm")->localPosition().y, 0);
 }
 
 } // namespace
