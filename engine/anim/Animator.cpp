@@ -527,7 +527,10 @@ void Animator::Evaluate(float dt) {
             params_[i] = 0;
         }
 
-    for (Binding& b : bindings_) b.out = b.rest;
+    for (Binding& b : bindings_) {
+        b.out = b.rest;
+        b.animated = false;
+    }
     for (size_t li = 0; li < layers_.size(); ++li) {
         const AnimLayer& l = controller_->layers[li];
         const LayerState& L = layers_[li];
@@ -548,6 +551,8 @@ void Animator::Evaluate(float dt) {
         for (Binding& b : bindings_) {
             if (b.weight <= 0) continue;
             const float t = layerWeight * std::min(b.weight, 1.0f);
+            if (t <= 0) continue;
+            b.animated = true;
             if (b.property == AnimProperty::Rotation) {
                 // Normalised blend, as within the layer: weights, not turn rates, matter here.
                 const Quat below = ToQuat(b.out.f);
@@ -566,6 +571,10 @@ void Animator::WritePose() {
     for (size_t i = 0; i < bindings_.size(); ++i) {
         Binding& b = bindings_[i];
         if (!b.bound) continue;
+        // What no state animates is left to code, once it is back at its resting value.
+        const bool write = b.animated || b.wasAnimated;
+        b.wasAnimated = b.animated;
+        if (!write) continue;
         SceneObject* o = b.object.get();
         if (!o) continue;
         const float* f = b.out.f;

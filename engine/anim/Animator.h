@@ -121,6 +121,8 @@ private:
         Value out{};  // blended over the layers
         Value acc{};  // this layer's weighted sum
         float weight = 0;
+        bool animated = false;    // some layer animates it this frame
+        bool wasAnimated = false; // and last frame: written once more as it goes back to rest
     };
     struct LayerState {
         int state = 0;

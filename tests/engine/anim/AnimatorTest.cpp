@@ -220,6 +220,11 @@ TEST_F(AnimatorTest, ADisabledObjectResumesWhereItWasOnlyWhenKeepingState) {
         if (keep == Keep::No) {
             EXPECT_EQ(anim->CurrentStateName(), "idle");
             EXPECT_FALSE(anim->GetBool("Ready"));
+            // "idle" animates nothing: the arm is back at rest, then left to code.
+            EXPECT_EQ(ArmY(), 0);
+            arm->SetLocalPosition({0, 5, 0});
+            world->Step(kFrame);
+            EXPECT_EQ(ArmY(), 5);
         } else {
             EXPECT_EQ(anim->CurrentStateName(), "swing");
             EXPECT_NEAR(anim->NormalizedTime(), 0.4f, 1e-4);
