@@ -1,6 +1,7 @@
 #include "app/Runner.h"
 
 #include "app/Autoplay.h"
+#include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
 
 #include "engine/core/Content.h"
@@ -41,9 +42,12 @@ int CheckContent(const Options& opts) {
     for (const LoadError& e : world.System<AudioSystem>().LoadErrors()) errors.push_back(e);
     // The campaign must lead somewhere: every level a scene that loads.
     for (LoadError& e : ScenesLoader::CheckCampaign(world, opts.scene)) errors.push_back(std::move(e));
+    // So are controllers and clips that no template uses yet.
+    for (const LoadError& e : world.System<AnimationSystem>().CheckAll()) errors.push_back(e);
     for (const LoadError& e : errors) std::fprintf(stderr, "%s\n", e.Format().c_str());
-    std::printf("content check: %zu scenes, %zu templates, %zu faults\n", world.content().SceneNames().size(),
-                world.content().TemplateNames().size(), errors.size());
+    std::printf("content check: %zu scenes, %zu templates, %zu animation files, %zu faults\n",
+                world.content().SceneNames().size(), world.content().TemplateNames().size(),
+                world.content().AnimNames().size(), errors.size());
     return errors.empty() ? 0 : 1;
 }
 

@@ -11,6 +11,10 @@ cat > "$tmp/content/scenes/Broken.json" <<'JSON'
     { "type": "NoSuchComponent" },
     { "type": "ScenesLoader", "currentLevel": "three", "missions": [ { "levels": [ { "Name": 5 } ] } ] } ] } ] } ] }
 JSON
+mkdir -p "$tmp/content/anim"
+cat > "$tmp/content/anim/BrokenCtrl.json" <<'JSON'
+{ "layers": [ { "states": { "idle": {} }, "transitions": [ { "from": "idle", "to": "run", "exitTime": 1 } ] } ] }
+JSON
 out=$("$strat" --check-content --content "$tmp/content" 2>&1)
 code=$?
 echo "$out"
@@ -18,7 +22,8 @@ fail=0
 [ $code -ne 0 ] || { echo "expected a non-zero exit"; fail=1; }
 for want in "Broken.json: /Spawners/North: NoSuchComponent: unknown component type" \
             "Broken.json: /Spawners/North: ScenesLoader.currentLevel: expected an integer" \
-            "Broken.json: /Spawners/North: ScenesLoader.missions[0].levels[0].Name: expected a string"; do
+            "Broken.json: /Spawners/North: ScenesLoader.missions[0].levels[0].Name: expected a string" \
+            "BrokenCtrl.json: layers[0].transitions[0].to: unknown state \"run\""; do
   grep -qF "$want" <<<"$out" || { echo "missing line: $want"; fail=1; }
 done
 exit $fail

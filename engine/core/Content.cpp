@@ -47,6 +47,7 @@ Content::Content(World& world, fs::path dir) : world_(world), dir_(std::move(dir
     Scan(dir_ / "scenes", scenes_, false);
     Scan(dir_ / "templates", templates_, true);
     Scan(dir_, data_, false);
+    Scan(dir_ / "anim", anim_, true);
     // Layer names shared by every scene: { "layers": { "Player": 8, ... } }.
     std::vector<LoadError> errors;
     if (data_.count("layers")) {
@@ -93,6 +94,26 @@ std::optional<Json> Content::ReadDataFile(std::string_view name, std::vector<Loa
             MakeError((dir_ / "").string(), "", "no data file named \"" + std::string(name) + "\""));
         return std::nullopt;
     }
+    Json j;
+    if (!ParseFile(it->second, j, errors)) return std::nullopt;
+    return j;
+}
+
+std::vector<std::string> Content::AnimNames() const {
+    std::vector<std::string> v;
+    for (const auto& [k, _] : anim_) v.push_back(k);
+    return v;
+}
+
+std::optional<Json> Content::ReadAnimFile(std::string_view name, std::vector<LoadError>& errors,
+                                          std::string* file) const {
+    auto it = anim_.find(std::string(name));
+    if (it == anim_.end()) {
+        errors.push_back(MakeError((dir_ / "anim").string(), "",
+                                   "no controller or clip named \"" + std::string(name) + "\""));
+        return std::nullopt;
+    }
+    if (file) *file = it->second.string();
     Json j;
     if (!ParseFile(it->second, j, errors)) return std::nullopt;
     return j;

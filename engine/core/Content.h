@@ -38,6 +38,10 @@ public:
     std::vector<LoadError> CheckAll();
     // Parses a data file of the content folder by registry name ("sounds" for sounds.json).
     std::optional<Json> ReadDataFile(std::string_view name, std::vector<LoadError>& errors) const;
+    // Animation controllers and clips (anim/**/*.json) by file name; `file` gets the path.
+    std::vector<std::string> AnimNames() const;
+    std::optional<Json> ReadAnimFile(std::string_view name, std::vector<LoadError>& errors,
+                                     std::string* file = nullptr) const;
 
 private:
     struct Pending;
@@ -57,6 +61,7 @@ private:
     std::map<std::string, std::filesystem::path> scenes_;
     std::map<std::string, std::filesystem::path> templates_;
     std::map<std::string, std::filesystem::path> data_;
+    std::map<std::string, std::filesystem::path> anim_;
     std::map<std::string, SceneObject*> loadedTemplates_;
     std::map<std::string, bool> failedTemplates_;
     std::map<std::string, Json> settings_;

@@ -1,16 +1,17 @@
 #include "engine/render/Inspector.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/platform/Window.h"
 #include "engine/render/RenderSystem.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <cfloat>
 #include <imgui.h>
-
-#include <algorithm>
 
 namespace strat {
 
@@ -85,15 +86,22 @@ void Inspector::Tree(SceneObject& o) {
 }
 
 void Inspector::Details(World& world) {
+    ImGui::PushTextWrapPos(0.0f); // long lines wrap at the window's edge
+    DetailsText(world);
+    ImGui::PopTextWrapPos();
+}
+
+void Inspector::DetailsText(World& world) {
     SceneObject* o = selected_.get();
     json_.clear();
+    animator_.clear();
     if (!o) {
         ImGui::TextUnformatted("Select an object in the scene tree.");
         return;
     }
-    ImGui::Text("%s", o->Path().c_str());
-    ImGui::Text("tag %s  layer %s  %s%s", o->tag().c_str(), world.LayerName(o->layer()).c_str(),
-                o->activeInTree() ? "active" : "inactive", o->isStatic() ? "  static" : "");
+    ImGui::TextWrapped("%s", o->Path().c_str());
+    ImGui::TextWrapped("tag %s  layer %s  %s%s", o->tag().c_str(), world.LayerName(o->layer()).c_str(),
+                       o->activeInTree() ? "active" : "inactive", o->isStatic() ? "  static" : "");
     const Vec3 p = o->position(), e = o->eulerAngles(), s = o->worldScale();
     ImGui::Text("position %.2f %.2f %.2f", p.x, p.y, p.z);
     ImGui::Text("rotation %.1f %.1f %.1f", e.x, e.y, e.z);
@@ -113,6 +121,12 @@ void Inspector::Details(World& world) {
         WriteFields(j, [&](Reflector& r) { c.Reflect(r); });
         json_ = j.dump(2);
         ImGui::Separator();
+        // An animator's live states and parameters, above its designer fields.
+        if (auto* a = dynamic_cast<Animator*>(&c)) {
+            animator_ = a->Describe();
+            ImGui::TextUnformatted(animator_.c_str());
+            ImGui::Separator();
+        }
         ImGui::TextUnformatted(json_.c_str());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The debug inspector overlay (Dear ImGui): the scene tree, the frame profile, and the
-// reflected fields of the selected object's components as JSON. Lives beside a Window; shown
+// reflected fields of the selected object's components as JSON (an animator's live states and
+// parameters above them). Lives beside a Window; shown
 // and hidden with Toggle (F1 in the game).
 #include "engine/core/Object.h"
 
@@ -37,10 +38,13 @@ public:
     }
     // The selected component's fields as shown by the last Draw.
     const std::string& shownJson() const { return json_; }
+    // The selected animator's states and parameters as shown by the last Draw ("" for others).
+    const std::string& shownAnimator() const { return animator_; }
 
 private:
     void Tree(SceneObject& o);
     void Details(World& world);
+    void DetailsText(World& world);
     Window* window_ = nullptr;
     bool ready_ = false;
     bool visible_ = false;
@@ -48,6 +52,7 @@ private:
     Ref<SceneObject> selected_;
     int component_ = -1;
     std::string json_;
+    std::string animator_;
 };
 
 } // namespace strat
