@@ -27,9 +27,8 @@ struct HealthTest : ::testing::Test {
 
     HealthTest() {
         world.CreateObject("GameManager")->AddComponent<GameManager>();
-        HC::OnEnemyKilledXp = [this](int n) { xp.push_back(n); };
+        HC::OnEnemyKilledXp(world) = [this](int n) { xp.push_back(n); };
     }
-    ~HealthTest() override { HC::OnEnemyKilledXp = nullptr; }
 
     HC* Actor(const char* name, float health, int team = 1, Vec3 at = {}) {
         SceneObject* o = world.CreateObject(name);
@@ -98,8 +97,9 @@ TEST_F(HealthTest, KillingHitRunsDamageListenersThenDeathListenersThenTheDeathSt
             EXPECT_NEAR(glm::distance(c->position(), Vec3(0.5f, 1, 0)), 0, 1e-4);
             EXPECT_NEAR(glm::distance(c->forward(), Vec3(0, 0, 1)), 0, 1e-4);
         }
-    Frames(1);
-    EXPECT_EQ(o.GetComponent<Collider>(), nullptr); // the own collider goes at the end of the frame
+    // The own collider is switched off, not destroyed: a revive or a pool turns it back on.
+    ASSERT_NE(o.GetComponent<Collider>(), nullptr);
+    EXPECT_FALSE(o.GetComponent<Collider>()->enabled());
 
     // A second hit after death, same frame or later, is ignored entirely.
     EXPECT_EQ(hc->DealDamage(Hit(5)), 0);
