@@ -57,13 +57,12 @@ struct SoundsManagerTest : ::testing::Test {
         };
         Frames(1); // the manager starts
     }
-    ~SoundsManagerTest() override { SM::Sounds.clear(); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Step(1.0f / 60.0f);
     }
     void Seconds(float s) { Frames(int(s * 60 + 0.5f)); }
     bool Listed(const SM::EmitterPtr& e) const {
-        return std::find(SM::Sounds.begin(), SM::Sounds.end(), e) != SM::Sounds.end();
+        return std::find(SM::Sounds().begin(), SM::Sounds().end(), e) != SM::Sounds().end();
     }
 };
 
@@ -89,7 +88,7 @@ TEST_F(SoundsManagerTest, KeysNameGroupAndBankWithoutRegardToCase) {
     for (const auto& c : cases) EXPECT_EQ(SM::RandomClipFromBank(c.key), c.clip) << c.key;
     EXPECT_EQ(SM::CreateSoundOnCamera("fx:empty", 1, true), nullptr);
     EXPECT_EQ(SM::CreateSoundOnPos("fx:", 1, true, {}), nullptr);
-    EXPECT_TRUE(SM::Sounds.empty());
+    EXPECT_TRUE(SM::Sounds().empty());
 }
 
 TEST_F(SoundsManagerTest, EmittersPlayTheClipWithTheBanksVolumePitchAndMixer) {
@@ -130,13 +129,16 @@ TEST_F(SoundsManagerTest, LifespanOrClipEndRemovesTheEmitter) {
     EXPECT_TRUE(Listed(timed));
     Seconds(0.1f);
     EXPECT_FALSE(Listed(timed));
-    EXPECT_FALSE(timedGo);
+    // Over: the record lets go of the emitter, which waits inactive for the next sound.
+    EXPECT_FALSE(timed->GO);
+    EXPECT_FALSE(timedGo->activeSelf());
     EXPECT_TRUE(Listed(untimed));
     Seconds(0.9f); // 1.95 s
     EXPECT_TRUE(Listed(untimed));
     Seconds(0.15f);
     EXPECT_FALSE(Listed(untimed));
-    EXPECT_FALSE(untimedGo);
+    EXPECT_FALSE(untimed->GO);
+    EXPECT_FALSE(untimedGo->activeSelf());
     Seconds(5);
     EXPECT_TRUE(Listed(looped));
     EXPECT_TRUE(looped->AS->isPlaying());
@@ -172,8 +174,8 @@ TEST_F(SoundsManagerTest, ClickComponentPlaysTheButtonClickOnTheCamera) {
     button->AddComponent<PlayClickSound>();
     ActionCall call{button, "PlayClickSound.PlaySound"};
     ASSERT_TRUE(call.Invoke());
-    ASSERT_EQ(SM::Sounds.size(), 1u);
-    const SM::SoundEmitter& e = *SM::Sounds[0];
+    ASSERT_EQ(SM::Sounds().size(), 1u);
+    const SM::SoundEmitter& e = *SM::Sounds()[0];
     EXPECT_EQ(e.GO->parent(), camera);
     EXPECT_EQ(e.lifespan, 1);
     EXPECT_TRUE(e.KillOnSoundEnd);
