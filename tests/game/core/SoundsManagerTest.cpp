@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "game/core/PlayClickSound.h"
+#include "game/core/SoundsState.h"
+#include "helpers/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,75 @@ TEST_F(SoundsManagerTest, MusicFollowsTheCamera) {
     camera->SetPosition({7, 1, 2});
     Frames(1);
     EXPECT_EQ(music->position(), Vec3(7, 1, 2));
+}
+
+TEST_F(SoundsManagerTest, EmittersAreReusedInsteadOfMadeAgain) {
+    auto first = SM::CreateSoundOnPos("fx:coin", 0.1f, true, {1, 0, 0});
+    const Ref<SceneObject> go = first->GO;
+    Seconds(0.2f);
+    EXPECT_FALSE(Listed(first));
+    const size_t objects = world.objectCount();
+    auto second = SM::CreateSoundOnCamera("fx:long", 1, true);
+    EXPECT_EQ(second->GO.get(), go.get()); // the idle emitter, now on the camera and playing
+    EXPECT_EQ(go->parent(), camera);
+    EXPECT_TRUE(second->AS->isPlaying());
+    EXPECT_EQ(world.objectCount(), objects);
+    EXPECT_FALSE(first->GO); // the caller's old record does not reach the new sound
+}
+
+// The accept click opens the level: the scene holding the camera it plays on is unloaded in
+// the same frame, and the click still plays to its end.
+TEST(SoundsAcrossLoadsTest, AClickPlaysToItsEndAcrossASceneLoad) {
+    testing::TempDir content;
+    const char* scene = R"({ "objects": [ { "name": "Main Camera", "tag": "MainCamera",
+                                            "components": [ { "type": "Camera" } ] } ] })";
+    content.Write("scenes/Launch.json", scene);
+    content.Write("scenes/Level.json", scene);
+    WorldConfig config;
+    config.contentDir = content.path();
+    World world(config);
+    AudioSystem& audio = world.System<AudioSystem>();
+    audio.UseSilentClock();
+    audio.AddClip(Tone("click", 0.5f));
+    audio.AddClip(Tone("walk", 1));
+    SceneObject* tmpl = world.CreateTemplate("SoundEmitter");
+    tmpl->AddComponent<AudioSource>();
+    SceneObject* kept = world.CreateObject("SoundsManager");
+    world.KeepAcrossLoads(kept);
+    auto* manager = kept->AddComponent<SM>();
+    manager->soundEmitterTemplate = tmpl;
+    manager->Groups = {{"fx", {Bank("buttonClick", {Clip("click")})}},
+                       {"characters", {Bank("playerWalk", {Clip("walk")})}}};
+    ASSERT_TRUE(world.LoadSceneNow("Launch"));
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) world.Step(1.0f / 60);
+    };
+    frames(2);
+
+    SceneObject* button = world.CreateObject("Accept");
+    button->AddComponent<PlayClickSound>();
+    const ActionCall accept{button, "PlayClickSound.PlaySound"};
+    ASSERT_TRUE(accept.Invoke());
+    auto walk = SM::CreateSoundOnCamera("characters:playerWalk", -1, false); // never ends by itself
+    walk->AS->Loop = true;
+    ASSERT_EQ(SM::Sounds().size(), 2u);
+    const SM::EmitterPtr click = SM::Sounds()[0];
+    const Ref<SceneObject> launchCamera = click->GO->parent();
+    ASSERT_TRUE(world.LoadSceneAsync("Level"));
+    frames(1); // the level replaces the launch scene, camera and all
+    EXPECT_FALSE(launchCamera);
+    ASSERT_TRUE(click->GO);
+    EXPECT_TRUE(click->AS->isPlaying());
+    EXPECT_EQ(click->GO->parent(), world.FindObject("[SOUNDS]"));
+    EXPECT_FALSE(walk->GO); // the walk loop went with its scene
+    frames(15);             // a quarter second: still playing
+    EXPECT_TRUE(click->AS->isPlaying());
+    EXPECT_GT(click->AS->time(), 0.2f);
+    frames(30);
+    EXPECT_TRUE(SM::Sounds().empty());
+    EXPECT_FALSE(click->GO);
+    // Both emitters wait for the next sounds.
+    EXPECT_EQ(world.System<SoundsState>().idleCount(), 2u);
 }
 
 TEST(SoundsManagerAbsentTest, WithoutAManagerNothingPlays) {
