@@ -1,10 +1,11 @@
 // 2,000 animated soldiers: a walk blend on the base layer cross-fading to a run, and an upper
 // body layer at part weight. Counters: heap allocations per steady frame (every form of
-// operator new is counted here), and the time per animator.
+// operator new is counted by bench/shared/AllocCounter), and the time per animator.
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 #include "engine/render/Renderer.h"
+#include "shared/AllocCounter.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -13,50 +14,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-namespace {
-std::atomic<long long> g_allocations{0};
-
-void* Counted(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* CountedAligned(std::size_t n, std::align_val_t a) {
-    ++g_allocations;
-    void* p = nullptr;
-    const std::size_t align = std::max(std::size_t(a), sizeof(void*));
-    if (posix_memalign(&p, align, n ? n : 1) == 0) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-// g++ takes the free() below for a mismatch with the operator new it replaces.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) { return Counted(n); }
-void* operator new[](std::size_t n) { return Counted(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new(std::size_t n, std::align_val_t a) { return CountedAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return CountedAligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace strat {
 namespace {
@@ -126,11 +83,11 @@ void BM_AnimateSoldiers(benchmark::State& state) {
     for (int i = 0; i < 30; ++i) world.Step(1.0f / 60);
     long long allocations = 0, frames = 0;
     for (auto _ : state) {
-        const long long before = g_allocations.load();
+        const long long before = static_cast<long long>(bench::AllocationCount());
         for (size_t i = 0; i < animators.size(); ++i)
             animators[i]->SetFloat(move, float((frames + i) % 10) / 10);
         world.Step(1.0f / 60);
-        allocations += g_allocations.load() - before;
+        allocations += static_cast<long long>(bench::AllocationCount()) - before;
         ++frames;
     }
     if (!animators.front()->InTransition(0) || !animators.front()->InTransition(1))

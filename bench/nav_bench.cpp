@@ -1,13 +1,14 @@
 // Navigation on a 200 x 200 field with 50 carved obstacles: the bake of that level, frames of 500
 // and 2,000 agents walking to random destinations (each given a new one when it arrives), and a
 // frame in which an obstacle comes or goes.
-// Counters: heap allocations per frame (operator new is counted here), and the mesh's size.
+// Counters: heap allocations per frame (every operator new, bench/shared/AllocCounter), and the mesh's size.
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavGeometry.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/nav/NavObstacle.h"
+#include "shared/AllocCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,22 +17,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace {
-std::atomic<long long> g_allocations{0};
-} // namespace
-
-// g++ takes the free() below for a mismatch with the operator new it replaces.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace strat {
 namespace {
@@ -104,9 +89,9 @@ void BM_NavAgents(benchmark::State& state) {
     for (int i = 0; i < 300; ++i) frame(); // everyone under way, lists grown
     long long allocations = 0, frames = 0;
     for (auto _ : state) {
-        const long long before = g_allocations.load();
+        const long long before = static_cast<long long>(bench::AllocationCount());
         frame();
-        allocations += g_allocations.load() - before;
+        allocations += static_cast<long long>(bench::AllocationCount()) - before;
         ++frames;
     }
     state.counters["allocs_per_frame"] = double(allocations) / double(std::max(frames, 1LL));

@@ -13,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "shared/AllocCounter.h"
 #include "shared/StressScene.h"
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -30,26 +31,14 @@
 #include <string>
 #include <vector>
 
-// ---- allocation counting (operator new and Bullet's allocator) ----
+// ---- allocation counting: every operator new (shared/AllocCounter) and Bullet's allocator ----
 namespace {
-std::atomic<uint64_t> g_allocs{0};
-void* CountedAlloc(size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
 void* BulletAlloc(size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    strat::bench::CountAllocation();
     return std::malloc(n);
 }
 void BulletFree(void* p) { std::free(p); }
 } // namespace
-void* operator new(size_t n) { return CountedAlloc(n); }
-void* operator new[](size_t n) { return CountedAlloc(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace strat::bench {
 namespace {
@@ -74,11 +63,11 @@ public:
         this->dt = dt;
     }
     void Step(Totals* t) {
-        const uint64_t a0 = g_allocs.load();
+        const uint64_t a0 = AllocationCount();
         world.Step(dt);
         if (!t) return;
         const auto& s = world.System<PhysicsWorld>().lastStep();
-        t->allocs += g_allocs.load() - a0;
+        t->allocs += AllocationCount() - a0;
         t->physicsMs += world.profile().lastMs[int(Phase::Physics)];
         t->enters += s.enters;
         t->exits += s.exits;
@@ -320,14 +309,14 @@ void RunPeerScene(int n, float side, int frames, bool capsule) {
     uint64_t allocsAfterWarmup = 0;
     const int warm = std::min(60, frames / 2);
     for (int f = 0; f < frames; ++f) {
-        if (f == warm) allocsAfterWarmup = g_allocs.load();
+        if (f == warm) allocsAfterWarmup = AllocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         world.Step(dt);
         frameMs.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         physicsMs += world.profile().lastMs[int(Phase::Physics)];
     }
-    const uint64_t steadyAllocs = g_allocs.load() - allocsAfterWarmup;
+    const uint64_t steadyAllocs = AllocationCount() - allocsAfterWarmup;
     double total = 0, steady = 0;
     for (int f = 0; f < frames; ++f) {
         total += frameMs[size_t(f)];

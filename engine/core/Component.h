@@ -63,6 +63,13 @@ public:
 
     // Designer fields, in declaration order.
     virtual void Reflect(Reflector&) {}
+    // Values that read well but cannot work (a health of 0), found after the fields are read;
+    // the content loader reports each with file, object and component.
+    struct FieldFault {
+        std::string field;
+        std::string message;
+    };
+    virtual void CheckContent(std::vector<FieldFault>& /*faults*/) const {}
 
     // ---- hooks ----
     virtual void OnCreate() {} // once, when the object first becomes active

@@ -119,6 +119,18 @@ std::optional<Json> Content::ReadAnimFile(std::string_view name, std::vector<Loa
     return j;
 }
 
+namespace {
+void ReportFieldFaults(ReadContext& ctx, const Component& c) {
+    std::vector<Component::FieldFault> faults;
+    c.CheckContent(faults);
+    for (Component::FieldFault& f : faults) {
+        ctx.PushField(f.field);
+        ctx.Error(std::move(f.message));
+        ctx.PopField();
+    }
+}
+} // namespace
+
 void Content::ReadComponent(const Json& in, SceneObject& o, const std::string& file,
                             std::vector<LoadError>& errors, Pending& pending) {
     if (!in.is_object() || !in.contains("type") || !in["type"].is_string()) {
@@ -155,6 +167,7 @@ void Content::ReadComponent(const Json& in, SceneObject& o, const std::string& f
         fields.erase("enabled");
     }
     ctx.ReadFields(fields, [c](Reflector& r) { c->Reflect(r); });
+    ReportFieldFaults(ctx, *c);
 }
 
 void Content::ApplyOverrides(const Json& in, SceneObject& o, const std::string& file,
@@ -202,6 +215,7 @@ void Content::ApplyOverrides(const Json& in, SceneObject& o, const std::string& 
         ctx.component = typeName;
         ctx.object = target;
         ctx.ReadFields(*it, [comp](Reflector& r) { comp->Reflect(r); });
+        ReportFieldFaults(ctx, *comp);
     }
 }
 

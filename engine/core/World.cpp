@@ -243,8 +243,13 @@ void World::OnComponentEnabledChanged(Component& c) {
 }
 
 void World::ActivateTree(SceneObject& root) {
-    // Every component of the tree is created before any is enabled or started.
-    std::vector<SceneObject*> order;
+    // Every component of the tree is created before any is enabled or started. The walk's list
+    // is reused (one per nesting level: a hook may activate another tree), so a pooled copy
+    // coming back allocates nothing.
+    if (activateScratch_.size() <= activateDepth_) activateScratch_.resize(activateDepth_ + 1);
+    std::vector<SceneObject*> order = std::move(activateScratch_[activateDepth_]);
+    order.clear();
+    ++activateDepth_;
     struct Walk {
         static void Run(SceneObject& o, std::vector<SceneObject*>& out) {
             if (!o.activeInTree_) return;
@@ -266,6 +271,9 @@ void World::ActivateTree(SceneObject& root) {
             Component& c = *o->components_[i];
             if (c.created_ && c.enabled_ && !c.live_ && !c.destroyQueued_ && o->activeInTree_) GoLive(c);
         }
+    --activateDepth_;
+    order.clear();
+    activateScratch_[activateDepth_] = std::move(order);
 }
 
 void World::OnActiveChanged(SceneObject& o) {

@@ -290,6 +290,8 @@ private:
     int64_t physicsTicks_ = 0;
     bool systemsDirty_ = false;
     std::vector<Component*> startSnapshot_;
+    std::vector<std::vector<SceneObject*>> activateScratch_; // ActivateTree's lists, per nesting level
+    size_t activateDepth_ = 0;
 };
 
 template <class T>

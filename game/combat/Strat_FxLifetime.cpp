@@ -19,21 +19,19 @@ void Strat_FxLifetime::OnTick() {
     bool done = std::exchange(cut_, false) || (Lifespan > 0 && age_ >= Lifespan);
     if (!done) {
         // Only the effects of this tree; a nested effect that is itself inactive does not hold it.
-        std::vector<ParticleEffect*> effects;
-        object().GetComponentsInChildren(effects);
+        effects_.clear();
+        object().GetComponentsInChildren(effects_);
         done = true;
-        for (ParticleEffect* e : effects) done = done && !e->isPlaying();
+        for (ParticleEffect* e : effects_) done = done && !e->isPlaying();
     }
     if (!done) return;
     SceneObject& o = object();
     ToolBox::PoolManager* pools =
         GameManager::Instance() ? GameManager::Instance()->PoolManager.get() : nullptr;
-    if (pools) {
-        auto it = pools->pools.find(static_cast<int>(ToolBox::PoolType::Fx));
-        if (it != pools->pools.end() && it->second.cachedIds.count(o.instanceId())) {
-            pools->Despawn(ToolBox::PoolType::Fx, &o);
-            return;
-        }
+    ToolBox::PoolType key{};
+    if (pools && pools->KeyOf(o, key)) {
+        pools->Despawn(key, &o);
+        return;
     }
     world().Destroy(&o);
 }

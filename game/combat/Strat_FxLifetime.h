@@ -1,11 +1,15 @@
 #pragma once
 // Goes on the root of a hit or death effect template. The effect's particles play whenever the
 // object comes alive (their PlayOnStart); once none is playing any more, or after Lifespan, the
-// object goes back to the Fx pool that made it, or is destroyed when no pool made it (death
-// effects are plain copies). Without it a pooled effect would stay parked on the actor it hit.
+// object goes back to the pool that made it (hit effects, shots, flashes), or is destroyed when no pool made
+// it (death effects are plain copies). Without it a pooled effect would stay parked on the actor it hit.
 #include "engine/core/Component.h"
 
+#include <vector>
+
 namespace strat {
+
+class ParticleEffect;
 
 class Strat_FxLifetime : public Component {
 public:
@@ -21,6 +25,7 @@ public:
 private:
     float age_ = 0;
     bool cut_ = false;
+    std::vector<ParticleEffect*> effects_; // scratch, kept between ticks
 };
 
 } // namespace strat

@@ -9,17 +9,16 @@
 #include "game/core/PoolManager.h"
 #include "game/meta/GameManager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace strat {
 
 STRAT_REGISTER_COMPONENT(Strat_HealthController)
 STRAT_REGISTER_ACTION(Strat_HealthController, HoldDecay)
-
-void Strat_HealthController::WiredEvent::Invoke() {
-    for (const ActionCall& c : Calls) c.Invoke();
-    Listeners.Invoke();
-}
 
 void Strat_HealthController::Reflect(Reflector& r) {
     r("OnExplosion", OnExplosion)("Team", Team)("Alive", Alive)("Targetable", Targetable);
@@ -30,12 +29,26 @@ void Strat_HealthController::Reflect(Reflector& r) {
     r("BulletTargets", BulletTargets);
 }
 
+void Strat_HealthController::CheckContent(std::vector<FieldFault>& faults) const {
+    if (!(MaxHealth > 0) || !std::isfinite(MaxHealth))
+        faults.push_back({"MaxHealth", "must be a positive number, got " + fmt::format("{}", MaxHealth)});
+}
+
 namespace {
+// The experience hook belongs to the world the character lives in.
+struct CombatHooks : WorldSystem {
+    std::function<void(int)> enemyKilledXp;
+};
+
 ToolBox::PoolManager* Pools() {
     GameManager* gm = GameManager::Instance();
     return gm ? gm->PoolManager.get() : nullptr;
 }
 } // namespace
+
+std::function<void(int)>& Strat_HealthController::OnEnemyKilledXp(World& world) {
+    return world.System<CombatHooks>().enemyKilledXp;
+}
 
 void Strat_HealthController::OnStart() {
     Alive = true;
@@ -45,19 +58,23 @@ void Strat_HealthController::OnStart() {
 }
 
 float Strat_HealthController::DealDamage(const Strat_DamageInstance& d) {
-    if (!enabled() || !Alive) return 0;
-    if (d.Damage <= 0) return 0;
+    // A death under way takes no more hits: a death listener striking back (a turret's owner)
+    // must not start the death again.
+    if (!enabled() || !Alive || dying_) return 0;
+    if (!std::isfinite(d.Damage) || d.Damage <= 0) return 0;
     const float taken = std::min(d.Damage, CurrentHealth);
     CurrentHealth -= taken;
     if (CurrentHealth < EnforceMinimumHP) CurrentHealth = EnforceMinimumHP;
     OnDamage.Invoke(d);
     // Read again after the listeners. A listener that landed a hit of its own may already have
     // run the death: it happens once.
-    if (CurrentHealth <= 0 && Alive) {
+    if (CurrentHealth <= 0 && Alive && !dying_) {
+        dying_ = true;
         OnDeath.Invoke(d);
         for (const Ref<SceneObject>& o : disableOnDeath)
             if (SceneObject* so = o.get()) so->SetActive(false);
         Death();
+        dying_ = false;
     }
     ShowHitFx(d);
     return taken;
@@ -74,12 +91,18 @@ void Strat_HealthController::ShowHitFx(const Strat_DamageInstance& d) {
 }
 
 void Strat_HealthController::Death() {
-    if (Team == 1 && OnEnemyKilledXp) OnEnemyKilledXp(1);
+    if (Team == 1)
+        if (auto& grant = OnEnemyKilledXp(world())) grant(1);
     CurrentHealth = 0;
     Alive = false;
+    deathtimer = 0; // each death has its own corpse
+    rigided = false;
     if (auto* agent = GetComponent<NavAgent>()) agent->SetEnabled(false);
     if (auto* obstacle = GetComponent<NavObstacle>()) obstacle->SetEnabled(false);
-    if (auto* collider = GetComponent<Collider>()) world().Destroy(collider);
+    // Switched off, not destroyed: a revive or the next life from a pool turns it back on.
+    Collider* collider = MainCollider.get();
+    if (!collider) collider = GetComponent<Collider>();
+    if (collider) collider->SetEnabled(false);
     if (!DeathFX.empty()) {
         const int i = Extensions::Rng().Range(0, static_cast<int>(DeathFX.size()));
         if (SceneObject* fx = DeathFX[static_cast<size_t>(i)].get())
@@ -87,6 +110,26 @@ void Strat_HealthController::Death() {
     }
     for (const Ref<SceneObject>& o : enableOnDeath)
         if (SceneObject* so = o.get()) so->SetActive(true);
+}
+
+void Strat_HealthController::ResetForReuse() {
+    if (!(MaxHealth >= 1) || !std::isfinite(MaxHealth)) SetHealth(MaxHealth);
+    Alive = true;
+    CurrentHealth = MaxHealth;
+    deathtimer = 0;
+    rigided = false;
+    dying_ = false;
+    Collider* collider = MainCollider.get();
+    if (!collider) collider = GetComponent<Collider>();
+    if (collider) collider->SetEnabled(true);
+    OnSpawn();
+}
+
+void Strat_HealthController::SetHealth(float h) {
+    if (std::isnan(h) || h < 1) h = 1;
+    h = std::min(h, std::numeric_limits<float>::max());
+    MaxHealth = h;
+    CurrentHealth = h;
 }
 
 float Strat_HealthController::DealHeal(float heal) {
@@ -119,9 +162,9 @@ void Strat_HealthController::OnTick() {
     deathtimer += dt;
     if (deathtimer > 5 && SunkOnDeath) {
         if (!rigided) {
-            std::vector<PhysicsBody*> bodies;
-            object().GetComponentsInChildren(bodies, true);
-            for (PhysicsBody* b : bodies) b->IsKinematic = true;
+            bodies_.clear();
+            object().GetComponentsInChildren(bodies_, true);
+            for (PhysicsBody* b : bodies_) b->IsKinematic = true;
             rigided = true;
         }
         object().SetPosition(object().position() - Vec3(0, 1, 0) * dt);

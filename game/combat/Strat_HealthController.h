@@ -2,8 +2,8 @@
 // What makes a scene object a combatant: side, health, damage and healing, the death sequence,
 // hit/heal/death effects, sinking and removal of corpses, and the push of explosions. Every hit
 // in the game arrives here as a Strat_DamageInstance.
-#include "engine/core/Action.h"
 #include "engine/core/Event.h"
+#include "engine/core/WiredEvent.h"
 #include "engine/core/World.h"
 #include "game/combat/IBlowable.h"
 #include "game/combat/Strat_DamageInstance.h"
@@ -16,24 +16,13 @@ namespace strat {
 
 class Collider;
 class ParticleEffect;
+class PhysicsBody;
 
 class Strat_HealthController : public Component, public IBlowable, public ToolBox::IPoolable {
 public:
     using OnDamageEventDelegate = Event<const Strat_DamageInstance&>;
 
-    // A parameterless event that content wires as a list of "Type.Method" calls and code adds
-    // handlers to. Template copies take the wired calls only.
-    struct WiredEvent {
-        std::vector<ActionCall> Calls;
-        Event<> Listeners;
-        WiredEvent() = default;
-        WiredEvent(const WiredEvent& o) : Calls(o.Calls) {}
-        WiredEvent& operator=(const WiredEvent& o) {
-            Calls = o.Calls;
-            return *this;
-        }
-        void Invoke();
-    };
+    using WiredEvent = strat::WiredEvent;
 
     OnDamageEventDelegate OnDamage; // every accepted hit
     OnDamageEventDelegate OnDeath;  // once, on the killing hit, while Alive is still true
@@ -56,17 +45,23 @@ public:
     float EnforceMinimumHP = 0;                  // damage never takes health below this
     std::vector<Ref<SceneObject>> BulletTargets; // aiming points; own object when left empty
 
-    // Experience for a killed enemy goes to the character, which sets this when it exists; no
-    // character, no grant.
-    static inline std::function<void(int)> OnEnemyKilledXp;
+    // Experience for a killed enemy goes to the character, which sets this in its world when it
+    // exists; no character, no grant.
+    static std::function<void(int)>& OnEnemyKilledXp(World& world);
 
-    float PercentHealth() const { return CurrentHealth / MaxHealth; } // not clamped; <= 0 is dead
+    // Dead reads 0 or less; never NaN, even with a broken maximum.
+    float PercentHealth() const { return MaxHealth > 0 ? CurrentHealth / MaxHealth : 0; }
 
     // Applies a hit; the damage taken (before the minimum-health clamp), 0 when ignored.
     float DealDamage(const Strat_DamageInstance& d);
     // Adds health up to MaxHealth; the amount added.
     float DealHeal(float heal);
     void Death();
+    // Full health and alive again, collider and navigation on, corpse clocks stopped: what a
+    // spawner calls on a unit it takes back out of a pool (a corpse returned by RemoveOnDeath).
+    void ResetForReuse();
+    // Both maximum and present health; at least 1, and finite.
+    void SetHealth(float h);
     // Restarts the corpse's sinking and removal clocks.
     void HoldDecay();
     void BlowUp(Vec3 blowPos, float force) override;
@@ -74,6 +69,7 @@ public:
     void OnDespawn() override {}
 
     void Reflect(Reflector& r) override;
+    void CheckContent(std::vector<FieldFault>& faults) const override;
     void OnStart() override;
     void OnTick() override;
 
@@ -83,24 +79,10 @@ private:
     void StopHealFx();
     void ShowHitFx(const Strat_DamageInstance& d);
 
-    float deathtimer = 0; // seconds since death
-    bool rigided = false; // the corpse's bodies were made kinematic
-};
-
-template <>
-struct FieldTraits<Strat_HealthController::WiredEvent> {
-    using Calls = std::vector<ActionCall>;
-    static constexpr const char* kName = "event";
-    static constexpr bool kHasRefs = true;
-    static void Read(ReadContext& c, const Json& in, Strat_HealthController::WiredEvent& v) {
-        FieldTraits<Calls>::Read(c, in, v.Calls);
-    }
-    static void Write(Json& out, const Strat_HealthController::WiredEvent& v) {
-        FieldTraits<Calls>::Write(out, v.Calls);
-    }
-    static void VisitRefs(RefVisitor& vis, Strat_HealthController::WiredEvent& v) {
-        FieldTraits<Calls>::VisitRefs(vis, v.Calls);
-    }
+    float deathtimer = 0;              // seconds since death
+    bool rigided = false;              // the corpse's bodies were made kinematic
+    bool dying_ = false;               // the death listeners and steps are running: further hits are ignored
+    std::vector<PhysicsBody*> bodies_; // scratch for the corpse's bodies
 };
 
 } // namespace strat

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace strat {
@@ -32,25 +33,43 @@ Vec3 Extensions::GetRandomPointInsideRectangle(const Vec3& originalPoint, float 
 }
 
 namespace {
-// Float to int the way a cast does, without undefined behaviour for NaN or huge values.
-int TruncToInt(double v) {
-    if (std::isnan(v)) return 0;
-    constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-    if (v <= lo) return std::numeric_limits<int>::min();
-    if (v >= hi) return std::numeric_limits<int>::max();
-    return static_cast<int>(v);
+// Texts for values no number format can show.
+constexpr const char* kNaNText = "NaN";
+constexpr const char* kInfText = "Inf";
+constexpr const char* kNegInfText = "-Inf";
+const char* NonFiniteText(double v) { return std::isnan(v) ? kNaNText : v > 0 ? kInfText : kNegInfText; }
+
+// Float to a 64-bit integer the way a cast does, saturating instead of undefined behaviour.
+// Only called with finite values.
+int64_t TruncToInt64(double v) {
+    constexpr double lo = -9223372036854775808.0, hi = 9223372036854775808.0; // -2^63, 2^63
+    if (v <= lo) return std::numeric_limits<int64_t>::min();
+    if (v >= hi) return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(v);
+}
+
+// |v| with the fraction dropped, at least 1.
+uint64_t MagnitudeAtLeastOne(double v) {
+    const double m = std::trunc(std::fabs(v));
+    if (m >= 18446744073709551616.0) return std::numeric_limits<uint64_t>::max(); // 2^64
+    const uint64_t u = static_cast<uint64_t>(m);
+    return u < 1 ? 1 : u;
 }
 
 // At least two digits, the sign in front: 5 -> "05", -4 -> "-04".
-std::string TwoDigits(long long v) { return fmt::format("{}{:02}", v < 0 ? "-" : "", v < 0 ? -v : v); }
+std::string TwoDigits(int64_t v) {
+    const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    return fmt::format("{}{:02}", v < 0 ? "-" : "", m);
+}
 
-std::string ShortTime(long long s) {
+std::string ShortTime(int64_t s) {
     if (s >= 3600) return TwoDigits(s / 3600) + "h ";
     if (s / 60 >= 1) return TwoDigits(s / 60) + "m ";
     return TwoDigits(s % 60) + "s";
 }
 
 std::string ShortMoney(double value) {
+    if (!std::isfinite(value)) return NonFiniteText(value);
     static const char* const suffixes[] = {"", "K", "M", "B"};
     const double m = std::fabs(value);
     // The group of three digits, floor(floor(log10 m) / 3), by comparison so exact powers of ten
@@ -64,26 +83,26 @@ std::string ShortMoney(double value) {
 }
 } // namespace
 
-std::string Extensions::ToIntString(float value) { return std::to_string(TruncToInt(value)); }
+std::string Extensions::ToIntString(float value) {
+    if (!std::isfinite(value)) return NonFiniteText(value);
+    return std::to_string(TruncToInt64(value));
+}
 
 std::string Extensions::ToX10String(float value) {
     const float x10 = value * 10.0f; // in single precision, as the stats window shows it
-    return std::to_string(TruncToInt(std::nearbyint(static_cast<double>(x10))));
+    if (!std::isfinite(x10)) return NonFiniteText(x10);
+    return std::to_string(TruncToInt64(std::nearbyint(static_cast<double>(x10))));
 }
 
 std::string Extensions::ToUIntString(float value) {
-    long long v = TruncToInt(value);
-    if (v < 0) v = -v;
-    return std::to_string(v < 1 ? 1 : v);
+    if (!std::isfinite(value)) return std::isnan(value) ? kNaNText : kInfText; // the sign is dropped
+    return std::to_string(MagnitudeAtLeastOne(value));
 }
 
-std::string Extensions::ToUIntString(int value) {
-    long long v = value;
-    if (v < 0) v = -v;
-    return std::to_string(v < 1 ? 1 : v);
-}
+std::string Extensions::ToUIntString(int value) { return std::to_string(MagnitudeAtLeastOne(value)); }
 
 std::string Extensions::ToDotString(float value) {
+    if (!std::isfinite(value)) return NonFiniteText(value);
     std::string s = fmt::format("{}", value);
     for (char& c : s)
         if (c == ',') c = '.';
@@ -93,12 +112,12 @@ std::string Extensions::ToDotString(float value) {
 std::string Extensions::ToDotString(int value) { return std::to_string(value); }
 
 std::string Extensions::ToShortTimeString(float timeValue) {
-    return ShortTime(static_cast<long long>(TruncToInt(timeValue)) + 1);
+    if (!std::isfinite(timeValue)) return NonFiniteText(timeValue);
+    const int64_t s = TruncToInt64(timeValue);
+    return ShortTime(s == std::numeric_limits<int64_t>::max() ? s : s + 1);
 }
 
-std::string Extensions::ToShortTimeString(int timeValue) {
-    return ShortTime(static_cast<long long>(timeValue) + 1);
-}
+std::string Extensions::ToShortTimeString(int timeValue) { return ShortTime(int64_t{timeValue} + 1); }
 
 std::string Extensions::ToShortMoneyString(float value) { return ShortMoney(value); }
 

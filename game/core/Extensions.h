@@ -53,6 +53,7 @@ public:
     static Vec3 GetRandomPointInsideRectangle(const Vec3& originalPoint, float x, float y);
 
     // ---- number formats ----
+    // 64-bit throughout; NaN reads "NaN" and infinities "Inf" / "-Inf" in every format.
     static std::string ToIntString(float value);  // fraction dropped: 99.9 -> "99", -2.7 -> "-2"
     static std::string ToX10String(float value);  // value*10, halves to even: 3.75 -> "38"
     static std::string ToUIntString(float value); // |truncated|, at least 1: 0.5 -> "1"

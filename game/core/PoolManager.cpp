@@ -39,6 +39,15 @@ void PoolManager::Despawn(SceneObject* obj) {
     for (PoolType key : kAllPoolTypes) Despawn(key, obj);
 }
 
+bool PoolManager::KeyOf(const SceneObject& copy, PoolType& key) const {
+    for (const auto& [k, pool] : pools)
+        if (pool.cachedIds.count(copy.instanceId())) {
+            key = static_cast<PoolType>(k);
+            return true;
+        }
+    return false;
+}
+
 Pool* PoolManager::PopulateWith(PoolType key, const SceneObject* templ, int amount) {
     Pool* pool = Find(key);
     if (pool) pool->PopulateWith(templ, amount);

@@ -29,6 +29,8 @@ public:
     // For callers that do not know the key: only the pool that made the copy takes it back; the
     // others just deactivate it.
     void Despawn(SceneObject* obj);
+    // The key of the pool that made the copy; false when no pool made it.
+    bool KeyOf(const SceneObject& copy, PoolType& key) const;
     // Idle copies made in advance; the pool, or null after Dispose.
     Pool* PopulateWith(PoolType key, const SceneObject* templ, int amount);
     void Dispose();

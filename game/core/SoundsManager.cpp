@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "game/core/Extensions.h"
+#include "game/core/SoundsState.h"
 
 #include <cctype>
 
@@ -17,12 +18,33 @@ void SoundsManager::Reflect(Reflector& r) {
     r("MusicAudioSource", MusicAudioSource)("SoundVol", SoundVol);
 }
 
-SoundsManager* SoundsManager::Instance() {
-    if (SoundsManager* m = _instance.get(); m && !m->destroyQueued() && !m->object().destroyQueued())
-        return m;
+namespace {
+// No world, no sounds: the statics then act on an empty list that nothing fills.
+SoundsState* State() {
     World* w = World::Current();
-    _instance = w ? w->FindComponent<SoundsManager>() : nullptr;
-    return _instance.get();
+    return w ? &w->System<SoundsState>() : nullptr;
+}
+} // namespace
+
+std::vector<SoundsManager::EmitterPtr>& SoundsManager::Sounds() {
+    static std::vector<EmitterPtr> none;
+    SoundsState* s = State();
+    return s ? s->sounds : none;
+}
+
+Ref<SceneObject>& SoundsManager::LastCamera() {
+    static Ref<SceneObject> none;
+    SoundsState* s = State();
+    return s ? s->lastCamera : none;
+}
+
+SoundsManager* SoundsManager::Instance() {
+    SoundsState* s = State();
+    if (!s) return nullptr;
+    if (SoundsManager* m = s->instance.get(); m && !m->destroyQueued() && !m->object().destroyQueued())
+        return m;
+    s->instance = s->world().FindComponent<SoundsManager>();
+    return s->instance.get();
 }
 
 SceneObject* SoundsManager::SoundEmitterTemplate() {
@@ -91,11 +113,12 @@ SoundsManager::EmitterPtr SoundsManager::CreateSoundOnCamera(std::string_view Na
 SoundsManager::EmitterPtr SoundsManager::CreateSoundOnCamera(const SoundClip* AC, float Lifespan,
                                                              bool KillOnEnd) {
     if (!AC) return nullptr;
-    if (!LastCamera) {
+    Ref<SceneObject>& camera = LastCamera();
+    if (!camera) {
         World* w = World::Current();
-        LastCamera = w ? MainCamera(*w) : nullptr;
+        camera = w ? MainCamera(*w) : nullptr;
     }
-    return CreateSpatialSoundOnObject(AC, Lifespan, KillOnEnd, LastCamera.get());
+    return CreateSpatialSoundOnObject(AC, Lifespan, KillOnEnd, camera.get());
 }
 
 SoundsManager::EmitterPtr SoundsManager::CreateSpatialSoundOnPos(const SoundClip* AC, float Lifespan,
@@ -120,12 +143,8 @@ SoundsManager::EmitterPtr SoundsManager::CreateEmitter(const SoundClip* AC, floa
         return nullptr;
     }
     World& world = m->world();
-    auto e = std::make_shared<SoundEmitter>();
-    e->lifespan = Lifespan;
-    e->KillOnSoundEnd = KillOnSoundEnd;
-    e->AC = AC->Clip.empty() ? nullptr : world.System<AudioSystem>().Clip(AC->Clip);
-
-    SceneObject* go = world.Instantiate(*tmpl, pos, tmpl->localRotation(), follow);
+    SoundsState& state = world.System<SoundsState>();
+    SceneObject* go = state.TakeEmitter(*tmpl);
     auto* source = go->GetComponent<AudioSource>();
     if (!source) {
         log::Error("SoundsManager: the emitter template \"{}\" has no AudioSource; nothing plays",
@@ -133,6 +152,16 @@ SoundsManager::EmitterPtr SoundsManager::CreateEmitter(const SoundClip* AC, floa
         world.Destroy(go);
         return nullptr;
     }
+    EmitterPtr e = state.TakeRecord();
+    e->lifespan = Lifespan;
+    e->KillOnSoundEnd = KillOnSoundEnd;
+    e->AC = AC->Clip.empty() ? nullptr : world.System<AudioSystem>().Clip(AC->Clip);
+    e->templateId = tmpl->instanceId();
+
+    go->SetParent(follow, false);
+    go->SetPosition(pos);
+    go->SetLocalRotation(tmpl->localRotation());
+    go->SetActive(true);
     source->SetClip(e->AC);
     source->Volume = AC->ClipVolume * m->SoundVol;
     source->Pitch = AC->BasePitch + Extensions::Rng().Range(0.0f, AC->PitchRandom);
@@ -140,11 +169,9 @@ SoundsManager::EmitterPtr SoundsManager::CreateEmitter(const SoundClip* AC, floa
     if (source->activeAndEnabled()) source->Play();
     e->AS = source;
     e->GO = go;
-    Sounds.push_back(e);
+    state.sounds.push_back(e);
     return e;
 }
-
-void SoundsManager::OnStart() { Sounds.clear(); }
 
 void SoundsManager::OnTick() {
     World& w = world();
@@ -152,9 +179,11 @@ void SoundsManager::OnTick() {
     if (AudioSource* music = MusicAudioSource.get())
         if (SceneObject* cam = MainCamera(w)) music->object().SetPosition(cam->position());
 
+    SoundsState& state = w.System<SoundsState>();
+    std::vector<EmitterPtr>& sounds = state.sounds;
     size_t keep = 0;
-    for (size_t i = 0; i < Sounds.size(); ++i) {
-        SoundEmitter& e = *Sounds[i];
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        SoundEmitter& e = *sounds[i];
         bool finished = false;
         // A destroyed object stays until the end of the frame, so it still counts as existing here.
         SceneObject* go = e.GO.get();
@@ -163,27 +192,28 @@ void SoundsManager::OnTick() {
         } else {
             if (e.lifespan > 0) {
                 e.lifespan -= dt;
-                if (e.lifespan <= 0) {
-                    w.Destroy(go);
-                    finished = true;
-                }
+                if (e.lifespan <= 0) finished = true;
             }
-            if (e.KillOnSoundEnd) {
+            if (!finished && e.KillOnSoundEnd) {
                 // Playback time is in clip seconds whatever the pitch, so it is held against the
                 // clip's own length: a slowed clip plays to its end.
                 AudioSource* source = e.AS.get();
-                if (!source || !source->isPlaying() || (e.AC && source->time() >= e.AC->length())) {
-                    w.Destroy(go);
+                if (!source || !source->isPlaying() || (e.AC && source->time() >= e.AC->length()))
                     finished = true;
-                }
             }
         }
-        if (!finished) {
-            if (keep != i) Sounds[keep] = std::move(Sounds[i]);
+        if (finished) {
+            // Back to the idle emitters, unless it is going with an object being destroyed.
+            if (go && !go->destroyQueued()) state.Release(e);
+            e.GO = nullptr;
+            e.AS = nullptr;
+            state.Recycle(std::move(sounds[i]));
+        } else {
+            if (keep != i) sounds[keep] = std::move(sounds[i]);
             ++keep;
         }
     }
-    Sounds.resize(keep);
+    sounds.resize(keep);
 }
 
 } // namespace strat

@@ -1,13 +1,15 @@
 #pragma once
 // Plays the game's sound effects by key. Gameplay names a sound "group:bank" ("fx:coin",
 // "characters:death"; case does not matter); the manager picks one clip of that bank at random
-// from its catalogue, makes a short-lived emitter object from the emitter template that plays it,
-// and removes the emitter when its lifespan runs out or, when asked, when its clip ends.
-// Everything is reached through statics so any code can play a sound; with no manager in the
-// loaded scenes nothing plays.
+// from its catalogue, plays it on an emitter object made from the emitter template, and takes
+// the emitter back when its lifespan runs out or, when asked, when its clip ends. Emitters are
+// reused (SoundsState keeps them for the world), and a sound that ends by itself plays on across
+// a scene load. Everything is reached through statics so any code can play a sound; they act on
+// the current world, and with no manager in its scenes nothing plays.
 #include "engine/audio/AudioClip.h"
 #include "engine/core/World.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,7 +47,8 @@ public:
         Ref<AudioSource> AS;           // the emitter's source
         float lifespan = -1;           // seconds left; 0 or less: no time limit
         bool KillOnSoundEnd = false;   // removed when the clip stops
-        Ref<SceneObject> GO;           // the emitter object
+        Ref<SceneObject> GO;           // the emitter object; empty once the sound is over
+        uint64_t templateId = 0;       // the template the emitter object was made from
     };
     using EmitterPtr = std::shared_ptr<SoundEmitter>;
 
@@ -56,11 +59,11 @@ public:
     Ref<AudioSource> MusicAudioSource;     // may be empty; kept at the main camera
     float SoundVol = 1;                    // volume factor of every effect
 
-    // ---- statics ----
+    // ---- statics (of the current world) ----
     // Every emitter not yet removed.
-    static inline std::vector<EmitterPtr> Sounds;
+    static std::vector<EmitterPtr>& Sounds();
     // The scene object of the main camera, as last looked up by the camera operations.
-    static inline Ref<SceneObject> LastCamera;
+    static Ref<SceneObject>& LastCamera();
 
     static SoundsManager* Instance();
     static SceneObject* SoundEmitterTemplate();
@@ -87,14 +90,12 @@ public:
     static void NextMusicTrack() {}
 
     void Reflect(Reflector& r) override;
-    void OnStart() override;
     void OnTick() override;
 
 private:
     static EmitterPtr CreateEmitter(const SoundClip* AC, float Lifespan, bool KillOnSoundEnd, const Vec3& pos,
                                     SceneObject* follow);
     static SceneObject* MainCamera(World& world);
-    static inline Ref<SoundsManager> _instance;
 };
 
 } // namespace strat

@@ -2,6 +2,7 @@
 // on small scenes with the game manager's pools.
 #include "game/combat/Strat_HealthController.h"
 #include "engine/core/Action.h"
+#include "engine/core/Content.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavObstacle.h"
 #include "engine/physics/Collider.h"
@@ -12,6 +13,10 @@
 #include "helpers/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace strat {
 namespace {
@@ -27,9 +32,8 @@ struct HealthTest : ::testing::Test {
 
     HealthTest() {
         world.CreateObject("GameManager")->AddComponent<GameManager>();
-        HC::OnEnemyKilledXp = [this](int n) { xp.push_back(n); };
+        HC::OnEnemyKilledXp(world) = [this](int n) { xp.push_back(n); };
     }
-    ~HealthTest() override { HC::OnEnemyKilledXp = nullptr; }
 
     HC* Actor(const char* name, float health, int team = 1, Vec3 at = {}) {
         SceneObject* o = world.CreateObject(name);
@@ -98,8 +102,9 @@ TEST_F(HealthTest, KillingHitRunsDamageListenersThenDeathListenersThenTheDeathSt
             EXPECT_NEAR(glm::distance(c->position(), Vec3(0.5f, 1, 0)), 0, 1e-4);
             EXPECT_NEAR(glm::distance(c->forward(), Vec3(0, 0, 1)), 0, 1e-4);
         }
-    Frames(1);
-    EXPECT_EQ(o.GetComponent<Collider>(), nullptr); // the own collider goes at the end of the frame
+    // The own collider is switched off, not destroyed: a revive or a pool turns it back on.
+    ASSERT_NE(o.GetComponent<Collider>(), nullptr);
+    EXPECT_FALSE(o.GetComponent<Collider>()->enabled());
 
     // A second hit after death, same frame or later, is ignored entirely.
     EXPECT_EQ(hc->DealDamage(Hit(5)), 0);
@@ -256,6 +261,128 @@ TEST_F(HealthTest, StartFillsTheDefaultsAndSpawnWakesNavigation) {
     EXPECT_TRUE(agent->enabled());
     EXPECT_TRUE(obstacle->enabled());
     EXPECT_FALSE(hc->Alive);
+}
+
+TEST_F(HealthTest, ADeathListenerStrikingBackIsIgnoredWhileTheDeathRuns) {
+    // A turret whose owner is its vehicle: the vehicle's death hits the turret, whose death hits
+    // the vehicle again. Neither recurses; each dies once.
+    HC* vehicle = Actor("Vehicle", 50);
+    HC* turret = Actor("Turret", 20);
+    Frames(1);
+    int vehicleDeaths = 0, turretDeaths = 0;
+    vehicle->OnDeath.Add([&](const Strat_DamageInstance&) {
+        ++vehicleDeaths;
+        EXPECT_EQ(vehicle->DealDamage(Hit(1000)), 0); // the dying actor takes nothing more
+        turret->DealDamage(Hit(1000));
+    });
+    turret->OnDeath.Add([&](const Strat_DamageInstance&) {
+        ++turretDeaths;
+        EXPECT_EQ(vehicle->DealDamage(Hit(1000)), 0);
+    });
+    EXPECT_EQ(vehicle->DealDamage(Hit(60)), 50);
+    EXPECT_EQ(vehicleDeaths, 1);
+    EXPECT_EQ(turretDeaths, 1);
+    EXPECT_FALSE(vehicle->Alive);
+    EXPECT_FALSE(turret->Alive);
+    EXPECT_EQ(xp, (std::vector<int>{1, 1}));
+    EXPECT_EQ(ChildrenNamed(vehicle->object(), "Boom"), 1);
+}
+
+TEST_F(HealthTest, BrokenNumbersNeverMakeHealthNaN) {
+    HC* hc = Actor("Enemy", 100);
+    Frames(1);
+    int damages = 0;
+    hc->OnDamage.Add([&](const Strat_DamageInstance&) { ++damages; });
+    for (float bad : {NAN, INFINITY, -INFINITY}) {
+        EXPECT_EQ(hc->DealDamage(Hit(bad)), 0) << bad;
+        EXPECT_EQ(hc->CurrentHealth, 100) << bad;
+    }
+    EXPECT_EQ(damages, 0);
+    EXPECT_TRUE(hc->object().children().empty()); // no hit effect either
+    EXPECT_EQ(hc->DealDamage(Hit(100)), 100);     // and it can still die
+    EXPECT_FALSE(hc->Alive);
+
+    // PercentHealth of a broken maximum reads 0, never NaN; SetHealth keeps at least 1.
+    const struct {
+        float max, current, percent;
+    } percents[] = {{0, 0, 0}, {0, 5, 0}, {-10, 5, 0}, {NAN, 5, 0}, {50, 25, 0.5f}};
+    for (const auto& c : percents) {
+        hc->MaxHealth = c.max;
+        hc->CurrentHealth = c.current;
+        EXPECT_EQ(hc->PercentHealth(), c.percent) << c.max << " " << c.current;
+    }
+    const struct {
+        float in, out;
+    } sets[] = {{250, 250}, {1, 1}, {0.5f, 1}, {0, 1}, {-40, 1}, {NAN, 1}, {INFINITY, FLT_MAX}};
+    for (const auto& c : sets) {
+        hc->SetHealth(c.in);
+        EXPECT_EQ(hc->MaxHealth, c.out) << c.in;
+        EXPECT_EQ(hc->CurrentHealth, c.out) << c.in;
+    }
+}
+
+TEST_F(HealthTest, APooledCorpseResetBringsBackAUnitThatCanBeHitAndDiesAgain) {
+    SceneObject* tmpl = world.CreateTemplate("Zombie");
+    auto* t = tmpl->AddComponent<HC>();
+    t->MaxHealth = 10;
+    t->Team = 1;
+    t->SunkOnDeath = t->RemoveOnDeath = true;
+    tmpl->AddComponent<BoxCollider>();
+    world.CreateObject("Limb", tmpl)->AddComponent<PhysicsBody>();
+    auto& pools = *GameManager::Instance()->PoolManager;
+    SceneObject* o = pools.Spawn(ToolBox::PoolType::Enemies, tmpl, {0, 2, 0}, {});
+    HC* hc = o->GetComponent<HC>();
+    auto* box = o->GetComponent<BoxCollider>();
+    PhysicsBody* limb = o->children()[0]->GetComponent<PhysicsBody>();
+    Frames(1);
+    ASSERT_EQ(hc->MainCollider.get(), box);
+    hc->DealDamage(Hit(10));
+    EXPECT_FALSE(box->enabled());
+    Frames(int(14.2f * 60));
+    ASSERT_FALSE(o->activeSelf()); // back in its pool
+
+    // The spawner takes it out again and resets it: full health, collider on, alive.
+    ASSERT_EQ(pools.Spawn(ToolBox::PoolType::Enemies, tmpl, {5, 0, 0}, {}), o);
+    hc->ResetForReuse();
+    limb->IsKinematic = false;
+    EXPECT_TRUE(hc->Alive);
+    EXPECT_EQ(hc->CurrentHealth, 10);
+    EXPECT_EQ(hc->PercentHealth(), 1);
+    EXPECT_TRUE(box->enabled());
+    Frames(1);
+    EXPECT_EQ(hc->DealDamage(Hit(4)), 4);
+    EXPECT_EQ(hc->DealDamage(Hit(6)), 6);
+    EXPECT_FALSE(hc->Alive);
+    EXPECT_EQ(xp, (std::vector<int>{1, 1}));
+
+    // Its second corpse has clocks of its own: not gone after a frame, sinking from 5 s again.
+    Frames(2);
+    EXPECT_TRUE(o->activeSelf());
+    Frames(int(5.5f * 60));
+    EXPECT_TRUE(limb->IsKinematic);
+    EXPECT_LT(o->position().y, -0.2f);
+    EXPECT_TRUE(o->activeSelf());
+}
+
+TEST(HealthContentTest, AHealthOfZeroOrLessIsAContentFault) {
+    testing::TempDir content;
+    content.Write("templates/Ghost.json", R"({ "name": "Ghost", "components": [
+        { "type": "Strat_HealthController", "MaxHealth": 40 } ] })");
+    content.Write("templates/Husk.json", R"({ "name": "Husk", "components": [
+        { "type": "Strat_HealthController", "MaxHealth": 0 } ] })");
+    content.Write("scenes/Field.json", R"({ "objects": [
+        { "name": "Fine", "components": [ { "type": "Strat_HealthController", "MaxHealth": 30 } ] },
+        { "name": "Drained", "template": "Ghost", "override": { "Strat_HealthController": { "MaxHealth": -5 } } } ] })");
+    WorldConfig config;
+    config.contentDir = content.path();
+    World world(config);
+    std::vector<std::string> faults;
+    for (const LoadError& e : world.content().CheckAll())
+        faults.push_back(e.file.substr(e.file.rfind('/') + 1) + " " + e.objectPath + " " + e.component + "." +
+                         e.field);
+    std::sort(faults.begin(), faults.end());
+    EXPECT_EQ(faults, (std::vector<std::string>{"Field.json /Drained Strat_HealthController.MaxHealth",
+                                                "Husk.json /Husk Strat_HealthController.MaxHealth"}));
 }
 
 // A blast at the origin; actors around it.

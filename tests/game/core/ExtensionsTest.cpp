@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -26,7 +27,31 @@ TEST(ExtensionsTest, NumberFormats) {
     const FormatCase cases[] = {
         {"int 99.9", [] { return E::ToIntString(99.9f); }, "99"},
         {"int -2.7", [] { return E::ToIntString(-2.7f); }, "-2"},
-        {"int NaN", [] { return E::ToIntString(NAN); }, "0"},
+        // 64 bits: 2^40 and 1e12 (999999995904 as a float) no longer stop at 2147483647.
+        {"int 2^40", [] { return E::ToIntString(1099511627776.0f); }, "1099511627776"},
+        {"int 1e12", [] { return E::ToIntString(1e12f); }, "999999995904"},
+        {"int -3e9", [] { return E::ToIntString(-3e9f); }, "-3000000000"},
+        {"int 1e30 saturates", [] { return E::ToIntString(1e30f); }, "9223372036854775807"},
+        {"x10 2^33", [] { return E::ToX10String(8589934592.0f); }, "85899345920"},
+        {"x10 4e38 overflows to Inf", [] { return E::ToX10String(4e37f * 10); }, "Inf"},
+        {"uint -5e9", [] { return E::ToUIntString(-5e9f); }, "5000000000"},
+        {"uint int min", [] { return E::ToUIntString(INT_MIN); }, "2147483648"},
+        {"time 1e10", [] { return E::ToShortTimeString(1e10f); }, "2777777h "},
+        {"time int max", [] { return E::ToShortTimeString(INT_MAX); }, "596523h "},
+        // Values no format can show read the same everywhere.
+        {"int NaN", [] { return E::ToIntString(NAN); }, "NaN"},
+        {"int Inf", [] { return E::ToIntString(INFINITY); }, "Inf"},
+        {"int -Inf", [] { return E::ToIntString(-INFINITY); }, "-Inf"},
+        {"x10 NaN", [] { return E::ToX10String(NAN); }, "NaN"},
+        {"uint NaN", [] { return E::ToUIntString(NAN); }, "NaN"},
+        {"uint -Inf", [] { return E::ToUIntString(-INFINITY); }, "Inf"},
+        {"dot NaN", [] { return E::ToDotString(NAN); }, "NaN"},
+        {"dot -Inf", [] { return E::ToDotString(-INFINITY); }, "-Inf"},
+        {"time NaN", [] { return E::ToShortTimeString(NAN); }, "NaN"},
+        {"time Inf", [] { return E::ToShortTimeString(INFINITY); }, "Inf"},
+        {"money NaN", [] { return E::ToShortMoneyString(NAN); }, "NaN"},
+        {"money Inf", [] { return E::ToShortMoneyString(INFINITY); }, "Inf"},
+        {"money -Inf", [] { return E::ToShortMoneyString(-INFINITY); }, "-Inf"},
         {"x10 3.75", [] { return E::ToX10String(3.75f); }, "38"},
         {"x10 3.25", [] { return E::ToX10String(3.25f); }, "32"},
         {"x10 1.25", [] { return E::ToX10String(1.25f); }, "12"},

@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "game/core/PlayClickSound.h"
+#include "game/core/SoundsState.h"
+#include "helpers/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +59,12 @@ struct SoundsManagerTest : ::testing::Test {
         };
         Frames(1); // the manager starts
     }
-    ~SoundsManagerTest() override { SM::Sounds.clear(); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Step(1.0f / 60.0f);
     }
     void Seconds(float s) { Frames(int(s * 60 + 0.5f)); }
     bool Listed(const SM::EmitterPtr& e) const {
-        return std::find(SM::Sounds.begin(), SM::Sounds.end(), e) != SM::Sounds.end();
+        return std::find(SM::Sounds().begin(), SM::Sounds().end(), e) != SM::Sounds().end();
     }
 };
 
@@ -89,7 +90,7 @@ TEST_F(SoundsManagerTest, KeysNameGroupAndBankWithoutRegardToCase) {
     for (const auto& c : cases) EXPECT_EQ(SM::RandomClipFromBank(c.key), c.clip) << c.key;
     EXPECT_EQ(SM::CreateSoundOnCamera("fx:empty", 1, true), nullptr);
     EXPECT_EQ(SM::CreateSoundOnPos("fx:", 1, true, {}), nullptr);
-    EXPECT_TRUE(SM::Sounds.empty());
+    EXPECT_TRUE(SM::Sounds().empty());
 }
 
 TEST_F(SoundsManagerTest, EmittersPlayTheClipWithTheBanksVolumePitchAndMixer) {
@@ -130,13 +131,16 @@ TEST_F(SoundsManagerTest, LifespanOrClipEndRemovesTheEmitter) {
     EXPECT_TRUE(Listed(timed));
     Seconds(0.1f);
     EXPECT_FALSE(Listed(timed));
-    EXPECT_FALSE(timedGo);
+    // Over: the record lets go of the emitter, which waits inactive for the next sound.
+    EXPECT_FALSE(timed->GO);
+    EXPECT_FALSE(timedGo->activeSelf());
     EXPECT_TRUE(Listed(untimed));
     Seconds(0.9f); // 1.95 s
     EXPECT_TRUE(Listed(untimed));
     Seconds(0.15f);
     EXPECT_FALSE(Listed(untimed));
-    EXPECT_FALSE(untimedGo);
+    EXPECT_FALSE(untimed->GO);
+    EXPECT_FALSE(untimedGo->activeSelf());
     Seconds(5);
     EXPECT_TRUE(Listed(looped));
     EXPECT_TRUE(looped->AS->isPlaying());
@@ -172,8 +176,8 @@ TEST_F(SoundsManagerTest, ClickComponentPlaysTheButtonClickOnTheCamera) {
     button->AddComponent<PlayClickSound>();
     ActionCall call{button, "PlayClickSound.PlaySound"};
     ASSERT_TRUE(call.Invoke());
-    ASSERT_EQ(SM::Sounds.size(), 1u);
-    const SM::SoundEmitter& e = *SM::Sounds[0];
+    ASSERT_EQ(SM::Sounds().size(), 1u);
+    const SM::SoundEmitter& e = *SM::Sounds()[0];
     EXPECT_EQ(e.GO->parent(), camera);
     EXPECT_EQ(e.lifespan, 1);
     EXPECT_TRUE(e.KillOnSoundEnd);
@@ -185,6 +189,75 @@ TEST_F(SoundsManagerTest, MusicFollowsTheCamera) {
     camera->SetPosition({7, 1, 2});
     Frames(1);
     EXPECT_EQ(music->position(), Vec3(7, 1, 2));
+}
+
+TEST_F(SoundsManagerTest, EmittersAreReusedInsteadOfMadeAgain) {
+    auto first = SM::CreateSoundOnPos("fx:coin", 0.1f, true, {1, 0, 0});
+    const Ref<SceneObject> go = first->GO;
+    Seconds(0.2f);
+    EXPECT_FALSE(Listed(first));
+    const size_t objects = world.objectCount();
+    auto second = SM::CreateSoundOnCamera("fx:long", 1, true);
+    EXPECT_EQ(second->GO.get(), go.get()); // the idle emitter, now on the camera and playing
+    EXPECT_EQ(go->parent(), camera);
+    EXPECT_TRUE(second->AS->isPlaying());
+    EXPECT_EQ(world.objectCount(), objects);
+    EXPECT_FALSE(first->GO); // the caller's old record does not reach the new sound
+}
+
+// The accept click opens the level: the scene holding the camera it plays on is unloaded in
+// the same frame, and the click still plays to its end.
+TEST(SoundsAcrossLoadsTest, AClickPlaysToItsEndAcrossASceneLoad) {
+    testing::TempDir content;
+    const char* scene = R"({ "objects": [ { "name": "Main Camera", "tag": "MainCamera",
+                                            "components": [ { "type": "Camera" } ] } ] })";
+    content.Write("scenes/Launch.json", scene);
+    content.Write("scenes/Level.json", scene);
+    WorldConfig config;
+    config.contentDir = content.path();
+    World world(config);
+    AudioSystem& audio = world.System<AudioSystem>();
+    audio.UseSilentClock();
+    audio.AddClip(Tone("click", 0.5f));
+    audio.AddClip(Tone("walk", 1));
+    SceneObject* tmpl = world.CreateTemplate("SoundEmitter");
+    tmpl->AddComponent<AudioSource>();
+    SceneObject* kept = world.CreateObject("SoundsManager");
+    world.KeepAcrossLoads(kept);
+    auto* manager = kept->AddComponent<SM>();
+    manager->soundEmitterTemplate = tmpl;
+    manager->Groups = {{"fx", {Bank("buttonClick", {Clip("click")})}},
+                       {"characters", {Bank("playerWalk", {Clip("walk")})}}};
+    ASSERT_TRUE(world.LoadSceneNow("Launch"));
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) world.Step(1.0f / 60);
+    };
+    frames(2);
+
+    SceneObject* button = world.CreateObject("Accept");
+    button->AddComponent<PlayClickSound>();
+    const ActionCall accept{button, "PlayClickSound.PlaySound"};
+    ASSERT_TRUE(accept.Invoke());
+    auto walk = SM::CreateSoundOnCamera("characters:playerWalk", -1, false); // never ends by itself
+    walk->AS->Loop = true;
+    ASSERT_EQ(SM::Sounds().size(), 2u);
+    const SM::EmitterPtr click = SM::Sounds()[0];
+    const Ref<SceneObject> launchCamera = click->GO->parent();
+    ASSERT_TRUE(world.LoadSceneAsync("Level"));
+    frames(1); // the level replaces the launch scene, camera and all
+    EXPECT_FALSE(launchCamera);
+    ASSERT_TRUE(click->GO);
+    EXPECT_TRUE(click->AS->isPlaying());
+    EXPECT_EQ(click->GO->parent(), world.FindObject("[SOUNDS]"));
+    EXPECT_FALSE(walk->GO); // the walk loop went with its scene
+    frames(15);             // a quarter second: still playing
+    EXPECT_TRUE(click->AS->isPlaying());
+    EXPECT_GT(click->AS->time(), 0.2f);
+    frames(30);
+    EXPECT_TRUE(SM::Sounds().empty());
+    EXPECT_FALSE(click->GO);
+    // Both emitters wait for the next sounds.
+    EXPECT_EQ(world.System<SoundsState>().idleCount(), 2u);
 }
 
 TEST(SoundsManagerAbsentTest, WithoutAManagerNothingPlays) {
