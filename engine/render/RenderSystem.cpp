@@ -3,6 +3,7 @@
 #include "engine/core/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraRig.h"
 #include "engine/render/GlDevice.h"
@@ -10,7 +11,6 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/WorldMatrix.h"
-#include "engine/ui/UiSystem.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb_image_write.h>
@@ -93,9 +93,15 @@ void RenderSystem::DetachGl() {
 
 bool RenderSystem::hasGl() const { return gl_ && !context_.expired(); }
 
-void RenderSystem::SetScreenSize(int width, int height) {
-    width_ = std::max(1, width);
-    height_ = std::max(1, height);
+void RenderSystem::SetScreenSize(int width, int height) { screen().SetSize(width, height); }
+Screen& RenderSystem::screen() const { return world().System<Screen>(); }
+Vec2 RenderSystem::screenSize() const { return screen().size(); }
+int RenderSystem::screenWidth() const { return screen().width(); }
+int RenderSystem::screenHeight() const { return screen().height(); }
+
+void RenderSystem::AddContributor(IDrawContributor* c) {
+    if (std::find(contributors_.begin(), contributors_.end(), c) == contributors_.end())
+        contributors_.push_back(c);
 }
 
 Camera* RenderSystem::mainCamera() {
@@ -390,9 +396,11 @@ const FramePacket& RenderSystem::BuildFrame() {
     stats_ = {};
     stats_.drawCalls = drawCalls;
     packet_.Clear();
-    packet_.width = width_;
-    packet_.height = height_;
-    packet_.screenProjection = glm::ortho(0.0f, float(width_), 0.0f, float(height_), -1e5f, 1e5f);
+    const Screen& sc = screen();
+    packet_.width = sc.width();
+    packet_.height = sc.height();
+    packet_.screenProjection =
+        glm::ortho(0.0f, float(packet_.width), 0.0f, float(packet_.height), -1e5f, 1e5f);
     Camera* cam = mainCamera();
     packet_.hasCamera = cam != nullptr;
     if (cam) {
@@ -412,8 +420,7 @@ const FramePacket& RenderSystem::BuildFrame() {
     } else {
         packet_.clearColor = Vec4(0.08f, 0.08f, 0.1f, 1);
     }
-    if (UiSystem* ui = world().FindSystem<UiSystem>())
-        ui->BuildDrawList(packet_.sprites, textures_, cam != nullptr);
+    for (IDrawContributor* c : contributors_) c->ContributeDraw(packet_.sprites, textures_, cam != nullptr);
     stats_.spriteVertices = int(packet_.sprites.vertices.size());
     return packet_;
 }
@@ -429,13 +436,13 @@ void RenderSystem::Draw() {
 bool RenderSystem::Capture(std::vector<uint8_t>& rgba) {
     if (!hasGl()) return false;
     BuildFrame();
-    if (!gl_->BindOffscreen(width_, height_)) {
+    if (!gl_->BindOffscreen(packet_.width, packet_.height)) {
         gl_->BindDefault();
         return false;
     }
     gl_->Submit(packet_);
     stats_.drawCalls = gl_->drawCalls();
-    gl_->ReadPixels(width_, height_, rgba);
+    gl_->ReadPixels(packet_.width, packet_.height, rgba);
     gl_->BindDefault();
     return true;
 }
@@ -446,7 +453,8 @@ bool RenderSystem::SaveScreenshot(const std::filesystem::path& file, std::string
         if (error) *error = "no GL context to draw with";
         return false;
     }
-    if (!stbi_write_png(file.c_str(), width_, height_, 4, rgba.data(), width_ * 4)) {
+    const int w = packet_.width, h = packet_.height;
+    if (!stbi_write_png(file.c_str(), w, h, 4, rgba.data(), w * 4)) {
         if (error) *error = "could not write " + file.string();
         return false;
     }

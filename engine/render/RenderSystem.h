@@ -8,6 +8,7 @@
 //     "LightColor": "#fff4e6", "LightIntensity": 0.85,
 //     "SkyAmbient": "#8c94a6", "GroundAmbient": "#524c47" }
 #include "engine/core/World.h"
+#include "engine/render/DrawContributor.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Texture.h"
 
@@ -26,6 +27,7 @@ class LineRenderer;
 class Outline;
 class ParticleEffect;
 class Renderer;
+class Screen;
 
 struct Lighting {
     Quat rotation = math::Euler(50, -30, 0); // the light shines along this rotation's +Z
@@ -54,11 +56,14 @@ public:
     bool AttachGl(std::weak_ptr<void> context);
     void DetachGl();
     bool hasGl() const;
-    // Screen size in pixels (the window's drawable); 540x960 until set.
+    // Screen size in pixels (the window's drawable); 540x960 until set. Kept by the world's
+    // Screen service, which cameras and canvases read.
     void SetScreenSize(int width, int height);
-    Vec2 screenSize() const { return {float(width_), float(height_)}; }
-    int screenWidth() const { return width_; }
-    int screenHeight() const { return height_; }
+    Vec2 screenSize() const;
+    int screenWidth() const;
+    int screenHeight() const;
+    // Adds sprites to every frame after the scene's own (the UI); lives as long as the world.
+    void AddContributor(IDrawContributor* c);
     // Whether the render phase draws to the window each frame (off for headless screenshots,
     // which draw once through Capture).
     void SetDrawEachFrame(bool on) { drawEachFrame_ = on; }
@@ -110,10 +115,10 @@ private:
     void BuildLines(const Camera& cam);
     void BuildParticles(const Camera& cam);
     const Texture* TextureOf(Renderer& r);
+    Screen& screen() const;
 
     std::unique_ptr<GlDevice> gl_;
     std::weak_ptr<void> context_;
-    int width_ = 540, height_ = 960;
     bool drawEachFrame_ = true;
 
     std::vector<MeshRenderer*> meshes_;
@@ -122,6 +127,7 @@ private:
     std::vector<CameraRig*> rigs_;
     std::vector<ParticleEffect*> particles_;
     std::vector<Outline*> outlines_;
+    std::vector<IDrawContributor*> contributors_;
 
     CameraRig* activeRig_ = nullptr;
     uint64_t rigSerial_ = 0;

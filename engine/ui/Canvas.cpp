@@ -2,10 +2,10 @@
 
 #include "engine/core/ComponentType.h"
 
+#include "engine/core/ComponentLookup.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
-#include "engine/render/RenderSystem.h"
-#include "engine/render/WorldMatrix.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 
@@ -16,7 +16,7 @@ namespace strat {
 
 float Canvas::scaleFactor() const {
     if (!screenSpace() || ReferenceResolution.x <= 0 || ReferenceResolution.y <= 0) return 1;
-    const Vec2 screen = world().System<RenderSystem>().screenSize();
+    const Vec2 screen = world().System<Screen>().size();
     // Blending in log space keeps the scale between the two ratios symmetric.
     const float w = std::log2(screen.x / ReferenceResolution.x);
     const float h = std::log2(screen.y / ReferenceResolution.y);
@@ -24,7 +24,7 @@ float Canvas::scaleFactor() const {
 }
 
 Vec2 Canvas::size() const {
-    if (screenSpace()) return world().System<RenderSystem>().screenSize() / scaleFactor();
+    if (screenSpace()) return world().System<Screen>().size() / scaleFactor();
     if (UiRect* r = FindExact<UiRect>(object())) return r->Size;
     return Vec2(0);
 }
