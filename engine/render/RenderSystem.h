@@ -3,10 +3,16 @@
 // then the screen-space UI. Without a GL context it still simulates particles and drives the
 // camera rig, and drawing costs nothing, so tests and headless runs need no window.
 //
-// Scene settings, key "render" (all optional):
-//   { "LightRotation": [50, -30, 0],   Euler degrees; the light shines along its +Z
-//     "LightColor": "#fff4e6", "LightIntensity": 0.85,
-//     "SkyAmbient": "#8c94a6", "GroundAmbient": "#524c47" }
+// Scene settings, key "render" (all optional; colours are sRGB as everywhere in content):
+//   { "LightRotation": [50, -30, 0],   Euler degrees; the sun shines along its +Z
+//     "LightColor": "#fff4e6", "LightIntensity": 1.1,
+//     "SkyAmbient": "#a9c4e8", "GroundAmbient": "#6e6452",
+//     "Shadows": "Auto",               Auto, Map, Blob or Off (ShadowMode)
+//     "ShadowDistance": 60,            metres of ground in view that receive the map's shadows
+//     "ShadowMapSize": 1024, "ShadowMaxCasters": 1200,  Auto switches to blobs above this
+//     "GroundHeight": 0,               where blob shadows lie
+//     "FogColor": "#a9c8e6",           default: the camera's background colour
+//     "FogStart": 30, "FogDensity": 0.015, "FogMax": 0.55 }
 #include "engine/core/World.h"
 #include "engine/render/DrawContributor.h"
 #include "engine/render/DrawList.h"
@@ -29,12 +35,22 @@ class ParticleEffect;
 class Renderer;
 class Screen;
 
+STRAT_ENUM_NAMES(ShadowMode, "Auto", "Map", "Blob", "Off")
+
 struct Lighting {
     Quat rotation = math::Euler(50, -30, 0); // the light shines along this rotation's +Z
-    Color color{1.0f, 0.96f, 0.9f, 1};
-    float intensity = 0.85f;
-    Color skyAmbient{0.55f, 0.58f, 0.65f, 1};
-    Color groundAmbient{0.32f, 0.30f, 0.28f, 1};
+    Color color = Color::FromHex("#fff4e6");
+    float intensity = 1.1f;
+    Color skyAmbient = Color::FromHex("#a9c4e8");
+    Color groundAmbient = Color::FromHex("#6e6452");
+    ShadowMode shadows = ShadowMode::Auto;
+    float shadowDistance = 60;
+    int shadowMapSize = 1024;
+    int shadowMaxCasters = 1200;
+    float groundHeight = 0;
+    bool fogFromBackground = true;
+    Color fogColor{0.66f, 0.78f, 0.9f, 1};
+    float fogStart = 30, fogDensity = 0.015f, fogMax = 0.55f;
 };
 
 struct RenderStats {
@@ -43,6 +59,8 @@ struct RenderStats {
     int meshBatches = 0;
     int spriteVertices = 0;
     int drawCalls = 0; // GPU calls of the last submitted frame
+    int shadowCasters = 0;
+    ShadowMode shadows = ShadowMode::Off; // what this frame used: Map, Blob or Off
 };
 
 class RenderSystem : public WorldSystem {
@@ -67,6 +85,10 @@ public:
     // Whether the render phase draws to the window each frame (off for headless screenshots,
     // which draw once through Capture).
     void SetDrawEachFrame(bool on) { drawEachFrame_ = on; }
+    // Multisampled edges: samples per pixel (4 by default; at most what the driver offers,
+    // 0 or 1 is off). Applies to the window and to captures alike.
+    void SetAntiAliasing(int samples);
+    int antiAliasing() const; // the samples in use (1 without GL or when off)
 
     // Draws one frame to the bound framebuffer now.
     void Draw();
@@ -114,6 +136,8 @@ private:
     void BuildOutlines();
     void BuildLines(const Camera& cam);
     void BuildParticles(const Camera& cam);
+    void BuildShadows(const Camera& cam);
+    void BuildBlobs();
     const Texture* TextureOf(Renderer& r);
     Screen& screen() const;
 
@@ -147,7 +171,10 @@ private:
         float depth;
     };
     std::vector<Sortable> sort_;
-    std::vector<uint32_t> instanceOf_; // renderer index -> instance index, for outlines
+    std::vector<uint32_t> instanceOf_;  // renderer index -> instance index, for outlines
+    std::vector<uint32_t> blobCasters_; // into meshes_, this frame's moving casters
+    bool blobsLast_ = false;            // Auto's choice of the previous frame
+    int samples_ = 4;
     std::vector<InstanceData> unsorted_;
     std::vector<uint32_t> remap_;
     std::vector<MeshRenderer*> scratchMeshes_;
