@@ -55,6 +55,9 @@ Content::Content(World& world, fs::path dir) : world_(world), dir_(std::move(dir
                 if (it->is_number_integer()) world_.SetLayerName(it->get<int>(), it.key());
         }
     }
+    if (data_.count("palette"))
+        if (auto palette = ReadDataFile("palette", errors))
+            palette_.Load(*palette, data_["palette"].string(), errors);
     for (const LoadError& e : errors) log::Error("{}", e.Format());
 }
 
@@ -114,6 +117,7 @@ void Content::ReadComponent(const Json& in, SceneObject& o, const std::string& f
     }
     Component* c = o.AddComponentOfType(*type);
     ReadContext ctx;
+    ctx.palette = &palette_;
     ctx.errors = &errors;
     ctx.refs = &pending.refs;
     ctx.checks = &pending.checks;
@@ -172,6 +176,7 @@ void Content::ApplyOverrides(const Json& in, SceneObject& o, const std::string& 
             continue;
         }
         ReadContext ctx;
+        ctx.palette = &palette_;
         ctx.errors = &errors;
         ctx.refs = &pending.refs;
         ctx.checks = &pending.checks;
@@ -241,6 +246,7 @@ SceneObject* Content::BuildObject(const Json& in, SceneObject* parent, int scene
     if (parent) o->SetParent(parent, false);
 
     ReadContext ctx;
+    ctx.palette = &palette_;
     ctx.errors = &errors;
     ctx.file = file;
     ctx.objectPath = path;
@@ -430,7 +436,7 @@ std::vector<LoadError> Content::CheckAll() {
     }
     for (const auto& [name, path] : data_) {
         Json j;
-        ParseFile(path, j, errors);
+        if (ParseFile(path, j, errors) && name == "palette") Palette().Load(j, path.string(), errors);
     }
     return errors;
 }

@@ -202,7 +202,13 @@ void RenderSystem::OnSceneLoaded(int) {
             r("FogColor", l.fogColor)("FogStart", l.fogStart)("FogDensity", l.fogDensity)("FogMax", l.fogMax);
         }
     } s{lighting_};
-    for (LoadError& e : FromJson(*it, s, world().activeSceneName())) {
+    std::vector<LoadError> errors;
+    ReadContext c;
+    c.errors = &errors;
+    c.file = world().activeSceneName();
+    c.palette = &world().content().palette();
+    FieldTraits<Settings>::Read(c, *it, s);
+    for (LoadError& e : errors) {
         e.field = "settings.render." + e.field;
         log::Error("{}", e.Format());
     }

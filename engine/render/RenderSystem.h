@@ -5,8 +5,8 @@
 //
 // Scene settings, key "render" (all optional; colours are sRGB as everywhere in content):
 //   { "LightRotation": [50, -30, 0],   Euler degrees; the sun shines along its +Z
-//     "LightColor": "#fff4e6", "LightIntensity": 1.1,
-//     "SkyAmbient": "#a9c4e8", "GroundAmbient": "#6e6452",
+//     "LightColor": "#fff4e6", "LightIntensity": 1.0,
+//     "SkyAmbient": "#97b3d9", "GroundAmbient": "#5e5748",
 //     "Shadows": "Auto",               Auto, Map, Blob or Off (ShadowMode)
 //     "ShadowDistance": 60,            metres of ground in view that receive the map's shadows
 //     "ShadowMapSize": 1024, "ShadowMaxCasters": 1200,  Auto switches to blobs above this
@@ -40,9 +40,9 @@ STRAT_ENUM_NAMES(ShadowMode, "Auto", "Map", "Blob", "Off")
 struct Lighting {
     Quat rotation = math::Euler(50, -30, 0); // the light shines along this rotation's +Z
     Color color = Color::FromHex("#fff4e6");
-    float intensity = 1.1f;
-    Color skyAmbient = Color::FromHex("#a9c4e8");
-    Color groundAmbient = Color::FromHex("#6e6452");
+    float intensity = 1.0f;
+    Color skyAmbient = Color::FromHex("#97b3d9");
+    Color groundAmbient = Color::FromHex("#5e5748");
     ShadowMode shadows = ShadowMode::Auto;
     float shadowDistance = 60;
     int shadowMapSize = 1024;
