@@ -296,7 +296,7 @@ void RenderSystem::BuildMeshes(const Camera& cam, const Mat4& vp) {
         const bool casts = mr->CastShadows && !m.Transparent && !decal && !m.Unlit;
         if (casts) {
             ++stats_.shadowCasters;
-            if (!mr->object().isStatic()) blobCasters_.push_back(uint32_t(i));
+            if (!mr->object().isStatic()) blobCasters_.push_back({uint32_t(i), uint32_t(unsorted.size())});
         }
         const uint64_t key = (uint64_t(transparent) << 63) | (uint64_t(decal) << 61) |
                              (uint64_t(!casts) << 60) | (uint64_t(m.DoubleSided) << 59) |
@@ -484,9 +484,9 @@ void RenderSystem::BuildBlobs() {
     list.Use(soft, SpritePass::Ground);
     static const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const float y = lighting_.groundHeight;
-    for (uint32_t i : blobCasters_) {
-        const MeshRenderer* mr = meshes_[i];
-        const Mat4 model = WorldMatrix(mr->object());
+    for (const auto& [renderer, instance] : blobCasters_) {
+        const MeshRenderer* mr = meshes_[renderer];
+        const Mat4& model = unsorted_[instance].model;
         const Mesh& mesh = *mr->Mesh;
         const Vec3 centre = Vec3(model * Vec4(mesh.boundsCenter(), 1));
         const float sx = glm::length(Vec3(model[0])), sz = glm::length(Vec3(model[2]));

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace strat {
@@ -171,9 +172,9 @@ private:
         float depth;
     };
     std::vector<Sortable> sort_;
-    std::vector<uint32_t> instanceOf_;  // renderer index -> instance index, for outlines
-    std::vector<uint32_t> blobCasters_; // into meshes_, this frame's moving casters
-    bool blobsLast_ = false;            // Auto's choice of the previous frame
+    std::vector<uint32_t> instanceOf_;                       // renderer index -> instance index, for outlines
+    std::vector<std::pair<uint32_t, uint32_t>> blobCasters_; // moving casters: renderer, staged instance
+    bool blobsLast_ = false;                                 // Auto's choice of the previous frame
     int samples_ = 4;
     std::vector<InstanceData> unsorted_;
     std::vector<uint32_t> remap_;
