@@ -7,6 +7,8 @@
 //                   drained outside the timed part after every frame. On Mesa's software
 //                   driver the calls also run the vertex stage on this thread, so most of
 //                   this number is the driver's, not ours (a GPU does that work elsewhere).
+//   BM_GpuFrame     the same render step timed until the driver has finished it (glFinish):
+//                   on the software driver, the rasteriser's cost of a frame.
 // Argument 0 is the game's view over part of the field (the rest is culled), 1 sees it all.
 #include "engine/core/World.h"
 #include "engine/platform/Window.h"
@@ -210,6 +212,24 @@ void BM_SubmitFrame(benchmark::State& state) {
     Report(state, rs);
 }
 BENCHMARK(BM_SubmitFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_GpuFrame(benchmark::State& state) {
+    Scene& s = TheScene();
+    if (!s.gl) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    s.View(int(state.range(0)));
+    RenderSystem& rs = s.world.System<RenderSystem>();
+    rs.Draw();
+    glFinish();
+    for (auto _ : state) {
+        rs.Draw();
+        glFinish();
+    }
+    Report(state, rs);
+}
+BENCHMARK(BM_GpuFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace strat

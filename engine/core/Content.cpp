@@ -56,6 +56,9 @@ Content::Content(World& world, fs::path dir) : world_(world), dir_(std::move(dir
                 if (it->is_number_integer()) world_.SetLayerName(it->get<int>(), it.key());
         }
     }
+    if (data_.count("palette"))
+        if (auto palette = ReadDataFile("palette", errors))
+            palette_.Load(*palette, data_["palette"].string(), errors);
     for (const LoadError& e : errors) log::Error("{}", e.Format());
 }
 
@@ -147,6 +150,7 @@ void Content::ReadComponent(const Json& in, SceneObject& o, const std::string& f
     }
     Component* c = o.AddComponentOfType(*type);
     ReadContext ctx;
+    ctx.palette = &palette_;
     ctx.errors = &errors;
     ctx.refs = &pending.refs;
     ctx.checks = &pending.checks;
@@ -206,6 +210,7 @@ void Content::ApplyOverrides(const Json& in, SceneObject& o, const std::string& 
             continue;
         }
         ReadContext ctx;
+        ctx.palette = &palette_;
         ctx.errors = &errors;
         ctx.refs = &pending.refs;
         ctx.checks = &pending.checks;
@@ -276,6 +281,7 @@ SceneObject* Content::BuildObject(const Json& in, SceneObject* parent, int scene
     if (parent) o->SetParent(parent, false);
 
     ReadContext ctx;
+    ctx.palette = &palette_;
     ctx.errors = &errors;
     ctx.file = file;
     ctx.objectPath = path;
@@ -465,7 +471,7 @@ std::vector<LoadError> Content::CheckAll() {
     }
     for (const auto& [name, path] : data_) {
         Json j;
-        ParseFile(path, j, errors);
+        if (ParseFile(path, j, errors) && name == "palette") Palette().Load(j, path.string(), errors);
     }
     return errors;
 }

@@ -2,6 +2,7 @@
 // The content registry and the loader of scene and template files (JSON; docs/content.md).
 // Names are looked up in the registry, which lists the files found at start; a name is never
 // joined into a path.
+#include "engine/core/Palette.h"
 #include "engine/core/Reflect.h"
 
 #include <filesystem>
@@ -36,6 +37,8 @@ public:
 
     // Loads every template and scene and returns every fault (the content check).
     std::vector<LoadError> CheckAll();
+    // The named colours of palette.json (empty without one).
+    const Palette& palette() const { return palette_; }
     // Parses a data file of the content folder by registry name ("sounds" for sounds.json).
     std::optional<Json> ReadDataFile(std::string_view name, std::vector<LoadError>& errors) const;
     // Animation controllers and clips (anim/**/*.json) by file name; `file` gets the path.
@@ -66,6 +69,7 @@ private:
     std::map<std::string, bool> failedTemplates_;
     std::map<std::string, Json> settings_;
     std::vector<std::string> loadingTemplates_; // cycle guard
+    Palette palette_;
 };
 
 } // namespace strat

@@ -1,5 +1,7 @@
 #include "engine/core/Reflect.h"
 
+#include "engine/core/Palette.h"
+
 #include "engine/core/SceneObject.h"
 
 #include <algorithm>
@@ -154,12 +156,17 @@ void FieldTraits<Quat>::Write(Json& out, const Quat& v) {
 }
 void FieldTraits<Color>::Read(ReadContext& c, const Json& in, Color& v) {
     if (in.is_string()) {
+        const std::string s = in.get<std::string>();
         bool ok = false;
-        Color col = Color::FromHex(in.get<std::string>(), &ok);
+        Color col = Color::FromHex(s, &ok);
+        if (!ok && !s.empty() && s[0] != '#' && c.palette)
+            if (const Color* named = c.palette->Find(s)) col = *named, ok = true;
         if (ok)
             v = col;
+        else if (!s.empty() && s[0] != '#')
+            c.Error("no palette colour named " + in.dump());
         else
-            c.Error("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + in.dump());
+            c.Error("expected a colour \"#rrggbb\", \"#rrggbbaa\" or a palette name, got " + in.dump());
         return;
     }
     float f[4] = {1, 1, 1, 1};

@@ -80,6 +80,7 @@ public:
     std::string objectPath;
     std::string component;
     SceneObject* object = nullptr;
+    const class Palette* palette = nullptr; // names colour fields may use
 
     void Error(std::string message);
     LoadError Where() const;

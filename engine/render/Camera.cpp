@@ -3,6 +3,7 @@
 #include "engine/core/ComponentType.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
 
@@ -19,8 +20,8 @@ Camera* Camera::Main() {
     return w ? Main(*w) : nullptr;
 }
 
-int Camera::pixelWidth() const { return world().System<RenderSystem>().screenWidth(); }
-int Camera::pixelHeight() const { return world().System<RenderSystem>().screenHeight(); }
+int Camera::pixelWidth() const { return world().System<Screen>().width(); }
+int Camera::pixelHeight() const { return world().System<Screen>().height(); }
 float Camera::aspect() const { return float(pixelWidth()) / float(std::max(1, pixelHeight())); }
 
 Mat4 Camera::viewMatrix() const {

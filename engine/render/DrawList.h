@@ -27,6 +27,7 @@ struct MeshBatch {
     uint32_t instanceCount = 0;
     bool doubleSided = false;
     bool transparent = false;
+    bool castShadows = false; // drawn into the shadow map
 };
 
 struct OutlineDraw {
@@ -44,6 +45,7 @@ struct SpriteVertex {
 };
 
 enum class SpritePass : uint8_t {
+    Ground,      // marks lying on the ground (road lines, blob shadows): after opaque, depth offset
     World,       // depth-tested, camera projection (lines, particles)
     WorldCanvas, // depth-tested UI of world-space canvases
     Screen,      // screen-space UI, pixels with origin bottom-left, drawn last
@@ -86,6 +88,13 @@ public:
     }
 };
 
+enum class ShadowMode : uint8_t {
+    Auto, // the map, or blobs while more casters are in view than the map's budget
+    Map,  // a shadow map from the sun with soft (filtered) edges
+    Blob, // a soft dark disc on the ground under each moving caster
+    Off,
+};
+
 struct FramePacket {
     int width = 0, height = 0;
     bool hasCamera = false;
@@ -97,9 +106,17 @@ struct FramePacket {
     Vec3 lightColor{1};
     Vec3 skyAmbient{0.5f};
     Vec3 groundAmbient{0.3f};
+    // Linear-light colours above; the shaders work in linear light and write sRGB.
+    Vec3 fogColor{0.5f};
+    Vec3 fog{0}; // start distance, density per metre, strongest amount (0: no fog)
+    bool shadowMap = false;
+    Mat4 lightViewProjection{1};
+    float shadowTexel = 0; // world size of one shadow-map texel
+    int shadowMapSize = 1024;
 
     std::vector<InstanceData> instances;
     std::vector<MeshBatch> opaque;
+    std::vector<MeshBatch> decals;      // marks on surfaces, after opaque with a depth offset
     std::vector<MeshBatch> transparent; // back to front
     std::vector<OutlineDraw> outlines;
     SpriteList sprites;
@@ -107,6 +124,7 @@ struct FramePacket {
     void Clear() {
         instances.clear();
         opaque.clear();
+        decals.clear();
         transparent.clear();
         outlines.clear();
         sprites.Clear();

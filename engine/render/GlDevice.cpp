@@ -7,6 +7,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -62,6 +63,20 @@ void main() {
 }
 )";
 
+// Shared by the lit meshes and the sprites: sRGB in and out, light and fog in linear terms.
+constexpr const char* kColourSpace = R"(
+vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 ToSrgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform vec3 uFog; // start, density, strongest
+vec3 Fog(vec3 linear, vec3 world) {
+    if (uFog.z <= 0.0) return linear;
+    float d = max(distance(world, uCameraPosition) - uFog.x, 0.0);
+    return mix(linear, uFogColor, min(1.0 - exp(-d * uFog.y), uFog.z));
+}
+)";
+
 constexpr const char* kMeshFs = R"(
 in vec3 vNormal;
 in vec3 vWorld;
@@ -69,6 +84,10 @@ in vec2 vUv;
 in vec4 vColor;
 in vec4 vParams;
 uniform sampler2D uTexture;
+uniform highp sampler2DShadow uShadowMap;
+uniform mat4 uLightViewProjection;
+uniform int uShadowOn;
+uniform float uShadowTexel;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSky;
@@ -80,6 +99,20 @@ float Hash(vec3 p) {
     p = fract(p * 0.3183099 + 0.1) * 17.0;
     return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
 }
+float Sunlit(vec3 n) {
+    if (uShadowOn == 0) return 1.0;
+    // Pushed off the surface by a texel or two, steeper surfaces further, against acne.
+    float slope = 1.0 - abs(dot(n, uLightDir));
+    vec4 p = uLightViewProjection * vec4(vWorld + n * uShadowTexel * (1.0 + 2.0 * slope), 1.0);
+    vec3 s = p.xyz / p.w * 0.5 + 0.5;
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    // Nine filtered compares over three texels: soft edges.
+    float t = 1.0 / float(textureSize(uShadowMap, 0).x);
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) lit += texture(uShadowMap, vec3(s.xy + vec2(x, y) * t, s.z));
+    return lit / 9.0;
+}
 void main() {
     if (uSolid != 0) {
         oColor = uSolidColor;
@@ -87,15 +120,48 @@ void main() {
     }
     if (vParams.x > 0.0 && Hash(floor(vWorld * 12.0)) < vParams.x) discard;
     vec4 c = texture(uTexture, vUv) * vColor;
+    vec3 rgb = ToLinear(c.rgb);
     if (vParams.y < 0.5) {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
         float diffuse = max(dot(n, -uLightDir), 0.0);
         vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-        c.rgb *= ambient + uLightColor * diffuse;
+        if (diffuse > 0.0) diffuse *= Sunlit(n);
+        rgb *= ambient + uLightColor * diffuse;
     }
     if (vParams.z < 0.5) c.a = 1.0; // opaque stays opaque in the target (screenshots)
-    oColor = c;
+    oColor = vec4(ToSrgb(Fog(rgb, vWorld)), c.a);
+}
+)";
+
+constexpr const char* kDepthVs = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 9) in vec4 aParams;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out float vDissolve;
+void main() {
+    vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vDissolve = aParams.x;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kDepthFs = R"(
+in vec3 vWorld;
+in float vDissolve;
+float Hash(vec3 p) {
+    p = fract(p * 0.3183099 + 0.1) * 17.0;
+    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+void main() {
+    // A dissolving body's shadow dissolves with it.
+    if (vDissolve > 0.0 && Hash(floor(vWorld * 12.0)) < vDissolve) discard;
 }
 )";
 
@@ -106,9 +172,11 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vWorld;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vWorld = aPosition;
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )";
@@ -116,6 +184,7 @@ void main() {
 constexpr const char* kSpriteFs = R"(
 in vec2 vUv;
 in vec4 vColor;
+in vec3 vWorld;
 uniform sampler2D uTexture;
 uniform int uAlphaOnly;
 layout(location = 0) out vec4 oColor;
@@ -124,13 +193,15 @@ void main() {
     if (uAlphaOnly != 0) t = vec4(1.0, 1.0, 1.0, t.r);
     oColor = t * vColor;
     if (oColor.a <= 0.002) discard;
+    if (uFog.z > 0.0) oColor.rgb = ToSrgb(Fog(ToLinear(oColor.rgb), vWorld));
 }
 )";
 
 uint32_t Compile(GLenum type, const char* body, std::string& error) {
     const uint32_t s = glCreateShader(type);
-    const char* parts[2] = {kHeader, body};
-    glShaderSource(s, 2, parts, nullptr);
+    const bool shared = type == GL_FRAGMENT_SHADER && body != kDepthFs;
+    const char* parts[3] = {kHeader, shared ? kColourSpace : "", body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -147,8 +218,12 @@ uint32_t Compile(GLenum type, const char* body, std::string& error) {
 
 GlDevice::GlDevice() {
     if (!BuildProgram(mesh_, kMeshVs, kMeshFs, "mesh") ||
-        !BuildProgram(sprite_, kSpriteVs, kSpriteFs, "sprite"))
+        !BuildProgram(sprite_, kSpriteVs, kSpriteFs, "sprite") ||
+        !BuildProgram(depth_, kDepthVs, kDepthFs, "shadow"))
         return;
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    maxSamples_ = std::max(1, int(maxSamples));
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
@@ -187,8 +262,18 @@ GlDevice::~GlDevice() {
         glDeleteRenderbuffers(1, &fboColor_);
         glDeleteRenderbuffers(1, &fboDepth_);
     }
+    if (msFbo_) {
+        glDeleteFramebuffers(1, &msFbo_);
+        glDeleteRenderbuffers(1, &msColor_);
+        glDeleteRenderbuffers(1, &msDepth_);
+    }
+    if (shadowFbo_) {
+        glDeleteFramebuffers(1, &shadowFbo_);
+        glDeleteTextures(1, &shadowTex_);
+    }
     if (mesh_.id) glDeleteProgram(mesh_.id);
     if (sprite_.id) glDeleteProgram(sprite_.id);
+    if (depth_.id) glDeleteProgram(depth_.id);
 }
 
 bool GlDevice::BuildProgram(Program& p, const char* vs, const char* fs, const char* name) {
@@ -225,6 +310,13 @@ bool GlDevice::BuildProgram(Program& p, const char* vs, const char* fs, const ch
     p.outlineWidth = glGetUniformLocation(p.id, "uOutlineWidth");
     p.viewport = glGetUniformLocation(p.id, "uViewport");
     p.alphaOnly = glGetUniformLocation(p.id, "uAlphaOnly");
+    p.shadowMap = glGetUniformLocation(p.id, "uShadowMap");
+    p.lightViewProjection = glGetUniformLocation(p.id, "uLightViewProjection");
+    p.shadowOn = glGetUniformLocation(p.id, "uShadowOn");
+    p.shadowTexel = glGetUniformLocation(p.id, "uShadowTexel");
+    p.cameraPosition = glGetUniformLocation(p.id, "uCameraPosition");
+    p.fogColor = glGetUniformLocation(p.id, "uFogColor");
+    p.fog = glGetUniformLocation(p.id, "uFog");
     return true;
 }
 
@@ -397,6 +489,7 @@ void GlDevice::DrawSprites(const FramePacket& p, SpritePass pass, const Mat4& vi
             glUseProgram(sprite_.id);
             glUniformMatrix4fv(sprite_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
             glUniform1i(sprite_.texture, 0);
+            SetFog(sprite_, p, pass == SpritePass::World || pass == SpritePass::Ground);
             glBindVertexArray(spriteVao_);
             bound = true;
         }
@@ -428,20 +521,102 @@ void GlDevice::Sweep() {
     }
 }
 
-void GlDevice::Submit(const FramePacket& p) {
+int GlDevice::samples(int wanted) const { return std::clamp(wanted, 1, std::min(maxSamples_, 8)); }
+
+bool GlDevice::EnsureMultisample(int width, int height, int samples) {
+    if (msFbo_ && msWidth_ == width && msHeight_ == height && msSamples_ == samples) return true;
+    if (!msFbo_) {
+        glGenFramebuffers(1, &msFbo_);
+        glGenRenderbuffers(1, &msColor_);
+        glGenRenderbuffers(1, &msDepth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, msColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    msWidth_ = width;
+    msHeight_ = height;
+    msSamples_ = ok ? samples : 0;
+    if (!ok) {
+        log::Warning("multisampled drawing unavailable: edges stay hard");
+        maxSamples_ = 1;
+    }
+    return ok;
+}
+
+bool GlDevice::EnsureShadowMap(int size) {
+    if (shadowFbo_ && shadowSize_ == size) return shadowSupported_;
+    if (!shadowFbo_) {
+        glGenFramebuffers(1, &shadowFbo_);
+        glGenTextures(1, &shadowTex_);
+    }
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    // Filtered compares: each tap is already a 2x2 blend of lit and shadowed.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    shadowSupported_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    shadowSize_ = size;
+    if (!shadowSupported_) log::Warning("shadow map unavailable: blob shadows instead");
+    return shadowSupported_;
+}
+
+void GlDevice::DrawShadowMap(const FramePacket& p) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f); // slope-scaled bias against self-shadowing stripes
+    glUseProgram(depth_.id);
+    glUniformMatrix4fv(depth_.viewProjection, 1, GL_FALSE, glm::value_ptr(p.lightViewProjection));
+    for (const MeshBatch& b : p.opaque) {
+        if (!b.castShadows) continue;
+        GpuMesh* g = MeshFor(b.mesh);
+        if (!g || g->indexCount == 0 || b.instanceCount == 0) continue;
+        if (b.doubleSided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        glBindVertexArray(g->vao);
+        BindInstances(b.firstInstance);
+        glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
+                                GLsizei(b.instanceCount));
+        ++drawCalls_;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlDevice::SetFog(const Program& prog, const FramePacket& p, bool on) {
+    glUniform3fv(prog.cameraPosition, 1, glm::value_ptr(p.cameraPosition));
+    glUniform3fv(prog.fogColor, 1, glm::value_ptr(p.fogColor));
+    const Vec3 fog = on ? p.fog : Vec3(0);
+    glUniform3fv(prog.fog, 1, glm::value_ptr(fog));
+}
+
+void GlDevice::Submit(const FramePacket& p, int wantedSamples) {
     drawCalls_ = 0;
     if (!ok()) return;
     Sweep();
-    glViewport(0, 0, p.width, p.height);
     glDisable(GL_SCISSOR_TEST); // an overlay drawn last frame may have left it on
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xff);
-    glClearColor(p.clearColor.x, p.clearColor.y, p.clearColor.z, 1.0f);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glActiveTexture(GL_TEXTURE0);
-    glFrontFace(GL_CW); // see Mesh.h: cross(b - a, c - a) points out, which is clockwise on screen
+    glFrontFace(GL_CW);         // see Mesh.h: cross(b - a, c - a) points out, which is clockwise on screen
     glCullFace(GL_BACK);
 
     // One upload per frame of each stream; orphaning the old storage keeps the driver from
@@ -455,13 +630,35 @@ void GlDevice::Submit(const FramePacket& p) {
     };
     upload(spriteVbo_, spriteCapacity_, p.sprites.vertices.data(),
            p.sprites.vertices.size() * sizeof(SpriteVertex));
-
+    const bool shadows = p.hasCamera && p.shadowMap && EnsureShadowMap(p.shadowMapSize);
     if (p.hasCamera) {
         upload(instanceVbo_, instanceCapacity_, p.instances.data(),
                p.instances.size() * sizeof(InstanceData));
+        if (shadows) DrawShadowMap(p);
+    }
+
+    const int n = samples(wantedSamples);
+    const bool multisample = n > 1 && EnsureMultisample(p.width, p.height, n);
+    glBindFramebuffer(GL_FRAMEBUFFER, multisample ? msFbo_ : target_);
+    glViewport(0, 0, p.width, p.height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
+    glClearColor(p.clearColor.x, p.clearColor.y, p.clearColor.z, 1.0f);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    if (p.hasCamera) {
         glUseProgram(mesh_.id);
         glUniformMatrix4fv(mesh_.viewProjection, 1, GL_FALSE, glm::value_ptr(p.viewProjection));
         glUniform1i(mesh_.texture, 0);
+        glUniform1i(mesh_.shadowMap, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glUniform1i(mesh_.shadowOn, shadows ? 1 : 0);
+        glUniformMatrix4fv(mesh_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(p.lightViewProjection));
+        glUniform1f(mesh_.shadowTexel, p.shadowTexel);
         glUniform3fv(mesh_.lightDir, 1, glm::value_ptr(p.lightDirection));
         glUniform3fv(mesh_.lightColor, 1, glm::value_ptr(p.lightColor));
         glUniform3fv(mesh_.sky, 1, glm::value_ptr(p.skyAmbient));
@@ -469,11 +666,28 @@ void GlDevice::Submit(const FramePacket& p) {
         glUniform1i(mesh_.solid, 0);
         glUniform1f(mesh_.outlineWidth, 0);
         glUniform2f(mesh_.viewport, float(p.width), float(p.height));
+        SetFog(mesh_, p, true);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
         DrawMeshBatches(p.opaque, p);
+
+        // Marks on surfaces: pulled toward the camera in depth, never writing it, so a mark at
+        // the ground's own height neither fights the ground nor hides what stands on it.
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+        DrawMeshBatches(p.decals, p);
+        glDisable(GL_CULL_FACE);
+        DrawSprites(p, SpritePass::Ground, p.viewProjection);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+
+        glUseProgram(mesh_.id);
         DrawOutlines(p);
 
         glEnable(GL_BLEND);
@@ -496,6 +710,12 @@ void GlDevice::Submit(const FramePacket& p) {
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glUseProgram(0);
+    if (multisample) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_);
+        glBlitFramebuffer(0, 0, p.width, p.height, 0, 0, p.width, p.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
 }
 
 bool GlDevice::BindOffscreen(int width, int height) {
@@ -516,10 +736,14 @@ bool GlDevice::BindOffscreen(int width, int height) {
         fboHeight_ = height;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    target_ = fbo_;
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-void GlDevice::BindDefault() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+void GlDevice::BindDefault() {
+    target_ = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
 void GlDevice::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
     rgba.resize(size_t(width) * size_t(height) * 4);

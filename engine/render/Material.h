@@ -19,12 +19,16 @@ struct FloatProperty {
 
 struct Material {
     strat::Color Color{1, 1, 1, 1};
-    std::string Texture;               // texture name, empty for plain colour
-    Vec2 TextureTiling{1, 1};          // repeats across the surface
-    Vec2 TextureOffset{0, 0};          // in texture units; a scroll adds to it over time
-    bool Transparent = false;          // blends by Color.a and the texture's alpha, drawn after opaque
-    bool Unlit = false;                // ignores the light (markers, road lines)
-    bool DoubleSided = false;          // draws back faces too (generated meshes of either winding)
+    std::string Texture;      // texture name, empty for plain colour
+    Vec2 TextureTiling{1, 1}; // repeats across the surface
+    Vec2 TextureOffset{0, 0}; // in texture units; a scroll adds to it over time
+    bool Transparent = false; // blends by Color.a and the texture's alpha, drawn after opaque
+    bool Unlit = false;       // ignores the light (markers, road lines)
+    bool DoubleSided = false; // draws back faces too (generated meshes of either winding)
+    // A mark lying on a surface (a pay zone, a painted line): drawn after the opaque scene with
+    // a depth offset toward the camera and no depth writes, so it sits at the surface's own
+    // height without flickering. Blends like Transparent.
+    bool Decal = false;
     std::vector<FloatProperty> Floats; // named properties; "_DissolveAmount" (0..1) dissolves
 
     // Adds the property when it is missing.
@@ -35,7 +39,8 @@ struct Material {
     // Listed flat into the owning renderer's fields.
     void Reflect(Reflector& r) {
         r("Color", Color)("Texture", Texture)("TextureTiling", TextureTiling)("TextureOffset", TextureOffset);
-        r("Transparent", Transparent)("Unlit", Unlit)("DoubleSided", DoubleSided)("Floats", Floats);
+        r("Transparent", Transparent)("Unlit", Unlit)("DoubleSided", DoubleSided)("Decal", Decal);
+        r("Floats", Floats);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "engine/core/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraRig.h"
 #include "engine/render/GlDevice.h"
@@ -10,7 +11,6 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/WorldMatrix.h"
-#include "engine/ui/UiSystem.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb_image_write.h>
@@ -93,9 +93,15 @@ void RenderSystem::DetachGl() {
 
 bool RenderSystem::hasGl() const { return gl_ && !context_.expired(); }
 
-void RenderSystem::SetScreenSize(int width, int height) {
-    width_ = std::max(1, width);
-    height_ = std::max(1, height);
+void RenderSystem::SetScreenSize(int width, int height) { screen().SetSize(width, height); }
+Screen& RenderSystem::screen() const { return world().System<Screen>(); }
+Vec2 RenderSystem::screenSize() const { return screen().size(); }
+int RenderSystem::screenWidth() const { return screen().width(); }
+int RenderSystem::screenHeight() const { return screen().height(); }
+
+void RenderSystem::AddContributor(IDrawContributor* c) {
+    if (std::find(contributors_.begin(), contributors_.end(), c) == contributors_.end())
+        contributors_.push_back(c);
 }
 
 Camera* RenderSystem::mainCamera() {
@@ -185,22 +191,35 @@ void RenderSystem::OnSceneLoaded(int) {
     const Json& settings = world().content().SceneSettings(world().activeSceneName());
     auto it = settings.find("render");
     if (it == settings.end()) return;
+    // Read into a copy: a faulty file keeps the defaults of the fields it got wrong.
     struct Settings {
-        Quat LightRotation;
-        Color LightColor, SkyAmbient, GroundAmbient;
-        float LightIntensity;
+        Lighting l;
         void Reflect(Reflector& r) {
-            r("LightRotation", LightRotation)("LightColor", LightColor)("LightIntensity", LightIntensity);
-            r("SkyAmbient", SkyAmbient)("GroundAmbient", GroundAmbient);
+            r("LightRotation", l.rotation)("LightColor", l.color)("LightIntensity", l.intensity);
+            r("SkyAmbient", l.skyAmbient)("GroundAmbient", l.groundAmbient)("Shadows", l.shadows);
+            r("ShadowDistance", l.shadowDistance)("ShadowMapSize", l.shadowMapSize);
+            r("ShadowMaxCasters", l.shadowMaxCasters)("GroundHeight", l.groundHeight);
+            r("FogColor", l.fogColor)("FogStart", l.fogStart)("FogDensity", l.fogDensity)("FogMax", l.fogMax);
         }
-    } s{lighting_.rotation, lighting_.color, lighting_.skyAmbient, lighting_.groundAmbient,
-        lighting_.intensity};
-    for (LoadError& e : FromJson(*it, s, world().activeSceneName())) {
+    } s{lighting_};
+    std::vector<LoadError> errors;
+    ReadContext c;
+    c.errors = &errors;
+    c.file = world().activeSceneName();
+    c.palette = &world().content().palette();
+    FieldTraits<Settings>::Read(c, *it, s);
+    for (LoadError& e : errors) {
         e.field = "settings.render." + e.field;
         log::Error("{}", e.Format());
     }
-    lighting_ = {s.LightRotation, s.LightColor, s.LightIntensity, s.SkyAmbient, s.GroundAmbient};
+    s.l.fogFromBackground = !it->contains("FogColor");
+    s.l.shadowMapSize = std::clamp(s.l.shadowMapSize, 256, 4096);
+    s.l.shadowDistance = std::max(s.l.shadowDistance, 1.0f);
+    lighting_ = s.l;
 }
+
+void RenderSystem::SetAntiAliasing(int samples) { samples_ = std::max(1, samples); }
+int RenderSystem::antiAliasing() const { return hasGl() ? gl_->samples(samples_) : 1; }
 
 // ---------------------------------------------------------------- frame building
 
@@ -214,13 +233,17 @@ const Texture* RenderSystem::TextureOf(Renderer& r) {
 }
 
 namespace {
+// Content colours are sRGB; light is added up in linear terms.
+float ToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+Vec3 Linear(const Color& c) { return {ToLinear(c.r), ToLinear(c.g), ToLinear(c.b)}; }
+
 InstanceData MakeInstance(const Mat4& model, const Material& m) {
     InstanceData d;
     d.model = model;
     d.color = m.Color.ToVec4();
     d.uvTransform = Vec4(m.TextureTiling, m.TextureOffset);
     d.params = Vec4(m.Floats.empty() ? 0.0f : m.GetFloat("_DissolveAmount"), m.Unlit ? 1.0f : 0.0f,
-                    m.Transparent ? 1.0f : 0.0f, 0);
+                    m.Transparent || m.Decal ? 1.0f : 0.0f, 0);
     return d;
 }
 } // namespace
@@ -241,6 +264,7 @@ void RenderSystem::BuildMeshes(const Camera& cam, const Mat4& vp) {
     const Vec3 camPos = cam.object().position();
     const Vec3 camFwd = cam.object().forward();
     sort_.clear();
+    blobCasters_.clear();
     instanceOf_.assign(meshes_.size(), UINT32_MAX);
     // Instances are written unsorted first, then copied in batch order.
     std::vector<InstanceData>& staged = packet_.instances;
@@ -268,15 +292,22 @@ void RenderSystem::BuildMeshes(const Camera& cam, const Mat4& vp) {
         }
         const Material& m = mr->material;
         const Texture* tex = TextureOf(*mr);
-        const uint64_t key = (uint64_t(m.Transparent) << 63) | (uint64_t(m.DoubleSided) << 62) |
-                             ((mesh.id() & 0x3fffffffffull) << 24) | ((tex ? tex->id : 0) & 0xffffff);
+        const bool decal = m.Decal, transparent = m.Transparent && !decal;
+        const bool casts = mr->CastShadows && !m.Transparent && !decal && !m.Unlit;
+        if (casts) {
+            ++stats_.shadowCasters;
+            if (!mr->object().isStatic()) blobCasters_.push_back({uint32_t(i), uint32_t(unsorted.size())});
+        }
+        const uint64_t key = (uint64_t(transparent) << 63) | (uint64_t(decal) << 61) |
+                             (uint64_t(!casts) << 60) | (uint64_t(m.DoubleSided) << 59) |
+                             ((mesh.id() & 0x7ffffffffull) << 24) | ((tex ? tex->id : 0) & 0xffffff);
         sort_.push_back({key, uint32_t(unsorted.size()), uint32_t(i), glm::dot(centre - camPos, camFwd)});
         unsorted.push_back(MakeInstance(model, m));
         instanceOf_[i] = uint32_t(unsorted.size() - 1); // remapped below
         ++stats_.meshesDrawn;
     }
-    // Opaque by state (mesh, texture) so each run is one instanced draw; transparent back to
-    // front, which keeps runs short.
+    // Opaque (casters first) and decals by state (mesh, texture) so each run is one instanced
+    // draw; transparent back to front, which keeps runs short.
     std::sort(sort_.begin(), sort_.end(), [](const Sortable& a, const Sortable& b) {
         const bool ta = a.key >> 63, tb = b.key >> 63;
         if (ta != tb) return !ta;
@@ -304,11 +335,16 @@ void RenderSystem::BuildMeshes(const Camera& cam, const Mat4& vp) {
         b.firstInstance = first;
         b.instanceCount = uint32_t(end - k);
         b.doubleSided = mr->material.DoubleSided;
-        b.transparent = mr->material.Transparent;
-        (b.transparent ? packet_.transparent : packet_.opaque).push_back(std::move(b));
+        b.transparent = (sort_[k].key >> 63) != 0;
+        b.castShadows = !((sort_[k].key >> 60) & 1) && !b.transparent;
+        const bool decal = (sort_[k].key >> 61) & 1;
+        (b.transparent ? packet_.transparent
+         : decal       ? packet_.decals
+                       : packet_.opaque)
+            .push_back(std::move(b));
         k = end;
     }
-    stats_.meshBatches = int(packet_.opaque.size() + packet_.transparent.size());
+    stats_.meshBatches = int(packet_.opaque.size() + packet_.decals.size() + packet_.transparent.size());
 }
 
 void RenderSystem::BuildOutlines() {
@@ -336,7 +372,8 @@ void RenderSystem::BuildLines(const Camera& cam) {
         float total = 0;
         for (size_t i = 1; i < n; ++i) total += glm::length(point(i) - point(i - 1));
         if (total <= 0) continue;
-        list.Use(TextureOf(*lr), SpritePass::World);
+        list.Use(TextureOf(*lr),
+                 lr->Alignment == LineAlignment::Ground ? SpritePass::Ground : SpritePass::World);
         const float hw = lr->Width * 0.5f;
         auto side = [&](size_t i) {
             const Vec3 a = point(i > 0 ? i - 1 : i), b = point(i + 1 < n ? i + 1 : i);
@@ -385,35 +422,121 @@ void RenderSystem::BuildParticles(const Camera& cam) {
     }
 }
 
+void RenderSystem::BuildShadows(const Camera& cam) {
+    packet_.shadowMap = false;
+    ShadowMode mode = lighting_.shadows;
+    if (mode == ShadowMode::Auto) {
+        // A band between the two thresholds keeps the choice from flickering.
+        const int limit = lighting_.shadowMaxCasters;
+        const bool blobs = blobsLast_ ? stats_.shadowCasters > limit * 3 / 4 : stats_.shadowCasters > limit;
+        blobsLast_ = blobs;
+        mode = blobs ? ShadowMode::Blob : ShadowMode::Map;
+    }
+    if (mode == ShadowMode::Map && hasGl() && !gl_->shadowMapSupported()) mode = ShadowMode::Blob;
+    stats_.shadows = mode;
+    if (mode != ShadowMode::Map) return;
+
+    // The sun's view is fitted to the ground the camera sees: the screen corners' rays meet the
+    // ground plane, or end at the shadow distance when they pass over the horizon.
+    const Quat toLight = glm::conjugate(lighting_.rotation);
+    const float ground = lighting_.groundHeight, reach = lighting_.shadowDistance;
+    const Vec3 eye = cam.object().position();
+    const Vec2 size(float(packet_.width), float(packet_.height));
+    Vec3 lo(1e30f), hi(-1e30f);
+    auto add = [&](const Vec3& p) {
+        const Vec3 q = toLight * p;
+        lo = glm::min(lo, q);
+        hi = glm::max(hi, q);
+    };
+    const Vec2 corners[5] = {{0, 0}, {size.x, 0}, {size.x, size.y}, {0, size.y}, size * 0.5f};
+    for (const Vec2& c : corners) {
+        const Ray r = cam.ScreenRay(c);
+        float t = reach;
+        if (r.direction.y < -1e-4f) t = std::min(t, (ground - r.origin.y) / r.direction.y);
+        Vec3 p = r.GetPoint(std::max(t, 0.0f));
+        p.y = ground;
+        add(p);
+        add(p + Vec3(0, 3, 0)); // the sides of units standing at the view's edge
+    }
+    add(Vec3(eye.x, ground, eye.z));
+    // Casters between the sun and the ground sit nearer the sun than anything received.
+    lo.z -= 60;
+    hi.z += 1;
+    // Texel-sized steps of size and position keep edges still while the camera moves.
+    const int res = lighting_.shadowMapSize;
+    float extent = std::max(hi.x - lo.x, hi.y - lo.y) + 2;
+    extent = std::ceil(extent / 4) * 4;
+    const float texel = extent / float(res);
+    Vec2 centre((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f);
+    centre = glm::floor(centre / texel) * texel;
+    const float h = extent * 0.5f;
+    const Mat4 proj = glm::orthoLH_NO(centre.x - h, centre.x + h, centre.y - h, centre.y + h, lo.z, hi.z);
+    packet_.lightViewProjection = proj * glm::mat4_cast(toLight);
+    packet_.shadowTexel = texel;
+    packet_.shadowMapSize = res;
+    packet_.shadowMap = true;
+}
+
+void RenderSystem::BuildBlobs() {
+    // A soft disc under each moving caster, fainter the higher it floats.
+    const Texture* soft = textures_.Find("soft");
+    SpriteList& list = packet_.sprites;
+    list.Use(soft, SpritePass::Ground);
+    static const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const float y = lighting_.groundHeight;
+    for (const auto& [renderer, instance] : blobCasters_) {
+        const MeshRenderer* mr = meshes_[renderer];
+        const Mat4& model = unsorted_[instance].model;
+        const Mesh& mesh = *mr->Mesh;
+        const Vec3 centre = Vec3(model * Vec4(mesh.boundsCenter(), 1));
+        const float sx = glm::length(Vec3(model[0])), sz = glm::length(Vec3(model[2]));
+        const float sy = glm::length(Vec3(model[1]));
+        const float r = mesh.boundsRadius() * std::max(sx, sz) * 0.9f;
+        const float bottom = centre.y - mesh.boundsRadius() * sy;
+        const float lift = std::max(0.0f, bottom - y);
+        const float alpha = 0.5f * std::clamp(1 - lift / 3, 0.0f, 1.0f);
+        if (alpha <= 0.01f || r <= 0) continue;
+        const Vec3 c(centre.x, y, centre.z);
+        const Vec3 p[4] = {c + Vec3(-r, 0, -r), c + Vec3(r, 0, -r), c + Vec3(r, 0, r), c + Vec3(-r, 0, r)};
+        list.Quad(p, uv, Vec4(0, 0, 0, alpha));
+    }
+}
+
 const FramePacket& RenderSystem::BuildFrame() {
     const int drawCalls = stats_.drawCalls;
     stats_ = {};
     stats_.drawCalls = drawCalls;
     packet_.Clear();
-    packet_.width = width_;
-    packet_.height = height_;
-    packet_.screenProjection = glm::ortho(0.0f, float(width_), 0.0f, float(height_), -1e5f, 1e5f);
+    const Screen& sc = screen();
+    packet_.width = sc.width();
+    packet_.height = sc.height();
+    packet_.screenProjection =
+        glm::ortho(0.0f, float(packet_.width), 0.0f, float(packet_.height), -1e5f, 1e5f);
     Camera* cam = mainCamera();
     packet_.hasCamera = cam != nullptr;
     if (cam) {
         packet_.clearColor = cam->BackgroundColor.ToVec4();
         packet_.viewProjection = cam->viewProjection();
         packet_.cameraPosition = cam->object().position();
-        packet_.lightDirection = math::Forward(lighting_.rotation);
-        packet_.lightColor =
-            Vec3(lighting_.color.r, lighting_.color.g, lighting_.color.b) * lighting_.intensity;
-        packet_.skyAmbient = Vec3(lighting_.skyAmbient.r, lighting_.skyAmbient.g, lighting_.skyAmbient.b);
-        packet_.groundAmbient =
-            Vec3(lighting_.groundAmbient.r, lighting_.groundAmbient.g, lighting_.groundAmbient.b);
+        const Lighting& l = lighting_;
+        packet_.lightDirection = math::Forward(l.rotation);
+        packet_.lightColor = Linear(l.color) * l.intensity;
+        packet_.skyAmbient = Linear(l.skyAmbient);
+        packet_.groundAmbient = Linear(l.groundAmbient);
+        packet_.fogColor = Linear(l.fogFromBackground ? cam->BackgroundColor : l.fogColor);
+        packet_.fog = l.fogMax > 0 && l.fogDensity > 0
+                          ? Vec3(l.fogStart, l.fogDensity, std::min(l.fogMax, 1.0f))
+                          : Vec3(0);
         BuildMeshes(*cam, packet_.viewProjection);
+        BuildShadows(*cam);
         BuildOutlines();
         BuildLines(*cam);
+        if (stats_.shadows == ShadowMode::Blob) BuildBlobs();
         BuildParticles(*cam);
     } else {
         packet_.clearColor = Vec4(0.08f, 0.08f, 0.1f, 1);
     }
-    if (UiSystem* ui = world().FindSystem<UiSystem>())
-        ui->BuildDrawList(packet_.sprites, textures_, cam != nullptr);
+    for (IDrawContributor* c : contributors_) c->ContributeDraw(packet_.sprites, textures_, cam != nullptr);
     stats_.spriteVertices = int(packet_.sprites.vertices.size());
     return packet_;
 }
@@ -422,20 +545,20 @@ void RenderSystem::Draw() {
     if (!hasGl()) return;
     BuildFrame();
     gl_->BindDefault();
-    gl_->Submit(packet_);
+    gl_->Submit(packet_, samples_);
     stats_.drawCalls = gl_->drawCalls();
 }
 
 bool RenderSystem::Capture(std::vector<uint8_t>& rgba) {
     if (!hasGl()) return false;
     BuildFrame();
-    if (!gl_->BindOffscreen(width_, height_)) {
+    if (!gl_->BindOffscreen(packet_.width, packet_.height)) {
         gl_->BindDefault();
         return false;
     }
-    gl_->Submit(packet_);
+    gl_->Submit(packet_, samples_);
     stats_.drawCalls = gl_->drawCalls();
-    gl_->ReadPixels(width_, height_, rgba);
+    gl_->ReadPixels(packet_.width, packet_.height, rgba);
     gl_->BindDefault();
     return true;
 }
@@ -446,7 +569,8 @@ bool RenderSystem::SaveScreenshot(const std::filesystem::path& file, std::string
         if (error) *error = "no GL context to draw with";
         return false;
     }
-    if (!stbi_write_png(file.c_str(), width_, height_, 4, rgba.data(), width_ * 4)) {
+    const int w = packet_.width, h = packet_.height;
+    if (!stbi_write_png(file.c_str(), w, h, 4, rgba.data(), w * 4)) {
         if (error) *error = "could not write " + file.string();
         return false;
     }

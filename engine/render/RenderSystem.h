@@ -3,17 +3,25 @@
 // then the screen-space UI. Without a GL context it still simulates particles and drives the
 // camera rig, and drawing costs nothing, so tests and headless runs need no window.
 //
-// Scene settings, key "render" (all optional):
-//   { "LightRotation": [50, -30, 0],   Euler degrees; the light shines along its +Z
-//     "LightColor": "#fff4e6", "LightIntensity": 0.85,
-//     "SkyAmbient": "#8c94a6", "GroundAmbient": "#524c47" }
+// Scene settings, key "render" (all optional; colours are sRGB as everywhere in content):
+//   { "LightRotation": [50, -30, 0],   Euler degrees; the sun shines along its +Z
+//     "LightColor": "#fff4e6", "LightIntensity": 1.0,
+//     "SkyAmbient": "#97b3d9", "GroundAmbient": "#5e5748",
+//     "Shadows": "Auto",               Auto, Map, Blob or Off (ShadowMode)
+//     "ShadowDistance": 60,            metres of ground in view that receive the map's shadows
+//     "ShadowMapSize": 1024, "ShadowMaxCasters": 1200,  Auto switches to blobs above this
+//     "GroundHeight": 0,               where blob shadows lie
+//     "FogColor": "#a9c8e6",           default: the camera's background colour
+//     "FogStart": 30, "FogDensity": 0.015, "FogMax": 0.55 }
 #include "engine/core/World.h"
+#include "engine/render/DrawContributor.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Texture.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace strat {
@@ -26,13 +34,24 @@ class LineRenderer;
 class Outline;
 class ParticleEffect;
 class Renderer;
+class Screen;
+
+STRAT_ENUM_NAMES(ShadowMode, "Auto", "Map", "Blob", "Off")
 
 struct Lighting {
     Quat rotation = math::Euler(50, -30, 0); // the light shines along this rotation's +Z
-    Color color{1.0f, 0.96f, 0.9f, 1};
-    float intensity = 0.85f;
-    Color skyAmbient{0.55f, 0.58f, 0.65f, 1};
-    Color groundAmbient{0.32f, 0.30f, 0.28f, 1};
+    Color color = Color::FromHex("#fff4e6");
+    float intensity = 1.0f;
+    Color skyAmbient = Color::FromHex("#97b3d9");
+    Color groundAmbient = Color::FromHex("#5e5748");
+    ShadowMode shadows = ShadowMode::Auto;
+    float shadowDistance = 60;
+    int shadowMapSize = 1024;
+    int shadowMaxCasters = 1200;
+    float groundHeight = 0;
+    bool fogFromBackground = true;
+    Color fogColor{0.66f, 0.78f, 0.9f, 1};
+    float fogStart = 30, fogDensity = 0.015f, fogMax = 0.55f;
 };
 
 struct RenderStats {
@@ -41,6 +60,8 @@ struct RenderStats {
     int meshBatches = 0;
     int spriteVertices = 0;
     int drawCalls = 0; // GPU calls of the last submitted frame
+    int shadowCasters = 0;
+    ShadowMode shadows = ShadowMode::Off; // what this frame used: Map, Blob or Off
 };
 
 class RenderSystem : public WorldSystem {
@@ -54,14 +75,21 @@ public:
     bool AttachGl(std::weak_ptr<void> context);
     void DetachGl();
     bool hasGl() const;
-    // Screen size in pixels (the window's drawable); 540x960 until set.
+    // Screen size in pixels (the window's drawable); 540x960 until set. Kept by the world's
+    // Screen service, which cameras and canvases read.
     void SetScreenSize(int width, int height);
-    Vec2 screenSize() const { return {float(width_), float(height_)}; }
-    int screenWidth() const { return width_; }
-    int screenHeight() const { return height_; }
+    Vec2 screenSize() const;
+    int screenWidth() const;
+    int screenHeight() const;
+    // Adds sprites to every frame after the scene's own (the UI); lives as long as the world.
+    void AddContributor(IDrawContributor* c);
     // Whether the render phase draws to the window each frame (off for headless screenshots,
     // which draw once through Capture).
     void SetDrawEachFrame(bool on) { drawEachFrame_ = on; }
+    // Multisampled edges: samples per pixel (4 by default; at most what the driver offers,
+    // 0 or 1 is off). Applies to the window and to captures alike.
+    void SetAntiAliasing(int samples);
+    int antiAliasing() const; // the samples in use (1 without GL or when off)
 
     // Draws one frame to the bound framebuffer now.
     void Draw();
@@ -109,11 +137,13 @@ private:
     void BuildOutlines();
     void BuildLines(const Camera& cam);
     void BuildParticles(const Camera& cam);
+    void BuildShadows(const Camera& cam);
+    void BuildBlobs();
     const Texture* TextureOf(Renderer& r);
+    Screen& screen() const;
 
     std::unique_ptr<GlDevice> gl_;
     std::weak_ptr<void> context_;
-    int width_ = 540, height_ = 960;
     bool drawEachFrame_ = true;
 
     std::vector<MeshRenderer*> meshes_;
@@ -122,6 +152,7 @@ private:
     std::vector<CameraRig*> rigs_;
     std::vector<ParticleEffect*> particles_;
     std::vector<Outline*> outlines_;
+    std::vector<IDrawContributor*> contributors_;
 
     CameraRig* activeRig_ = nullptr;
     uint64_t rigSerial_ = 0;
@@ -141,7 +172,10 @@ private:
         float depth;
     };
     std::vector<Sortable> sort_;
-    std::vector<uint32_t> instanceOf_; // renderer index -> instance index, for outlines
+    std::vector<uint32_t> instanceOf_;                       // renderer index -> instance index, for outlines
+    std::vector<std::pair<uint32_t, uint32_t>> blobCasters_; // moving casters: renderer, staged instance
+    bool blobsLast_ = false;                                 // Auto's choice of the previous frame
+    int samples_ = 4;
     std::vector<InstanceData> unsorted_;
     std::vector<uint32_t> remap_;
     std::vector<MeshRenderer*> scratchMeshes_;

@@ -39,10 +39,12 @@ class MeshRenderer final : public Renderer {
 public:
     // A primitive by name in content, or a generated mesh set from code; null draws nothing.
     std::shared_ptr<const strat::Mesh> Mesh = strat::Mesh::Primitive("cube");
+    // Opaque lit meshes cast; unlit, transparent and decal ones never do.
+    bool CastShadows = true;
 
     void SetMesh(std::shared_ptr<const strat::Mesh> m) { Mesh = std::move(m); }
     void Reflect(Reflector& r) override {
-        r("Mesh", Mesh);
+        r("Mesh", Mesh)("CastShadows", CastShadows);
         material.Reflect(r);
     }
 };

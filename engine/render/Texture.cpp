@@ -36,6 +36,20 @@ float Hash(int x, int y) {
     return float((h ^ (h >> 16)) & 0xffff) / 65535.0f;
 }
 
+// Value noise on a lattice of `period` cells that wraps, so the texture tiles.
+float Noise(float u, float v, int period, int seed) {
+    const float x = u * float(period), y = v * float(period);
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = x - float(x0), fy = y - float(y0);
+    auto at = [&](int i, int j) {
+        return Hash(((i % period) + period) % period + seed * 1013, ((j % period) + period) % period);
+    };
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+    const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+    return a + (b - a) * sy;
+}
+
 struct Builtin {
     const char* name;
     int size;
@@ -84,6 +98,14 @@ const std::vector<Builtin>& Builtins() {
          [](float u, float v) {
              const int x = int(u * 64), y = int(v * 64);
              return std::pair{0.75f + 0.25f * Hash(x, y), 1.0f};
+         }},
+        // Ground: soft patches of lighter and darker grass with a fine grain; stays near white so
+        // the material's colour decides the hue.
+        {"grass", 256, true,
+         [](float u, float v) {
+             const float patches = Noise(u, v, 4, 1) * 0.6f + Noise(u, v, 8, 2) * 0.4f;
+             const float grain = Noise(u, v, 64, 3) * 0.6f + Hash(int(u * 256), int(v * 256)) * 0.4f;
+             return std::pair{0.8f + 0.12f * patches + 0.08f * grain, 1.0f};
          }},
         {"gradient", 64, false,
          [](float u, float) {

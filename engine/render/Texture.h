@@ -27,7 +27,7 @@ class TextureLibrary {
 public:
     // The texture of that name, or null for "" (plain white) and for unknown names (warned once).
     // Built-ins: "white", "checker", "stripes", "arrows", "circle", "ring", "soft", "noise",
-    // "gradient", "rounded".
+    // "grass" (tiling ground grain), "gradient", "rounded".
     const Texture* Find(std::string_view name);
     // Adds or replaces a texture; rgba holds width * height * 4 bytes, bottom row first.
     const Texture* Register(std::string name, int width, int height, std::vector<uint8_t> rgba,

@@ -24,15 +24,4 @@ inline Mat4 WorldMatrix(const SceneObject& o) {
     return o.parent() ? WorldMatrix(*o.parent()) * local : local;
 }
 
-// A final component class on an object, found by its type record: pointer compares instead of
-// dynamic casts, for lookups done per element per frame.
-template <class T>
-T* FindExact(const SceneObject& o) {
-    static_assert(std::is_final_v<T>);
-    const ComponentType* t = &ComponentType::Of<T>();
-    for (const auto& c : o.components())
-        if (&c->type() == t && !c->destroyQueued()) return static_cast<T*>(c.get());
-    return nullptr;
-}
-
 } // namespace strat

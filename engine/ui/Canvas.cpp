@@ -2,10 +2,10 @@
 
 #include "engine/core/ComponentType.h"
 
+#include "engine/core/ComponentLookup.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
-#include "engine/render/RenderSystem.h"
-#include "engine/render/WorldMatrix.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 
@@ -16,7 +16,7 @@ namespace strat {
 
 float Canvas::scaleFactor() const {
     if (!screenSpace() || ReferenceResolution.x <= 0 || ReferenceResolution.y <= 0) return 1;
-    const Vec2 screen = world().System<RenderSystem>().screenSize();
+    const Vec2 screen = world().System<Screen>().size();
     if (screen.x <= 0 || screen.y <= 0) return 1;
     if (ScaleMode == CanvasScale::Fit)
         return std::min(screen.x / ReferenceResolution.x, screen.y / ReferenceResolution.y);
@@ -27,7 +27,7 @@ float Canvas::scaleFactor() const {
 }
 
 Vec2 Canvas::size() const {
-    if (screenSpace()) return world().System<RenderSystem>().screenSize() / scaleFactor();
+    if (screenSpace()) return world().System<Screen>().size() / scaleFactor();
     if (UiRect* r = FindExact<UiRect>(object())) return r->Size;
     return Vec2(0);
 }

@@ -3,10 +3,10 @@
 // A press goes to the element under the pointer; its handler is the first live component
 // implementing IPointerHandler on that element's object or its parents. The drag and the
 // release of that pointer go to the same handler, wherever the pointer is by then.
+#include "engine/core/ComponentLookup.h"
 #include "engine/core/Math.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/DrawList.h"
-#include "engine/render/WorldMatrix.h"
 #include "engine/ui/UiRect.h"
 
 namespace strat {

@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentType.h"
 
+#include "engine/core/ComponentLookup.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/WorldMatrix.h"
 #include "engine/ui/Canvas.h"

@@ -1,7 +1,9 @@
 #include "engine/ui/UiSystem.h"
 
+#include "engine/core/ComponentLookup.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/WorldMatrix.h"
 #include "engine/ui/Canvas.h"
 
@@ -214,6 +216,12 @@ void UiSystem::OnLateUpdate(float) {
     CollectRoots();
     Flatten(true);
     Layout();
+}
+
+void UiSystem::OnAttached() { world().System<RenderSystem>().AddContributor(this); }
+
+void UiSystem::ContributeDraw(SpriteList& list, TextureLibrary& textures, bool drawWorld) {
+    BuildDrawList(list, textures, drawWorld);
 }
 
 void UiSystem::BuildDrawList(SpriteList& list, TextureLibrary& textures, bool drawWorld) {

@@ -8,6 +8,7 @@
 // world-space canvases, nearest first.
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
+#include "engine/render/DrawContributor.h"
 #include "engine/render/DrawList.h"
 #include "engine/ui/UiElement.h"
 
@@ -19,7 +20,7 @@ namespace strat {
 class Canvas;
 class TextureLibrary;
 
-class UiSystem : public WorldSystem {
+class UiSystem : public WorldSystem, public IDrawContributor {
 public:
     // Pointer changes are queued and delivered in the next input phase, in order. A move while
     // down is a drag; down then up at any place is a press and a release.
@@ -45,6 +46,9 @@ public:
     // Appends the quads of every canvas to the list (world-space ones only when drawWorld).
     void BuildDrawList(SpriteList& list, TextureLibrary& textures, bool drawWorld);
 
+    void ContributeDraw(SpriteList& list, TextureLibrary& textures, bool drawWorld) override;
+
+    void OnAttached() override; // draws through the render system from now on
     void OnInput() override;
     void OnLateUpdate(float dt) override;
     int order() const override { return -100; } // pointer events before other input systems
