@@ -24,6 +24,7 @@ int CheckContent(const Options& opts) {
     cfg.contentDir = opts.contentDir;
     World world(cfg);
     auto errors = world.content().CheckAll();
+    for (const LoadError& e : world.content().layerErrors()) errors.push_back(e);
     // The sound catalogue is content too.
     for (const LoadError& e : world.System<AudioSystem>().LoadErrors()) errors.push_back(e);
     for (const LoadError& e : errors) std::fprintf(stderr, "%s\n", e.Format().c_str());

@@ -2,6 +2,7 @@
 // The content registry and the loader of scene and template files (JSON; docs/content.md).
 // Names are looked up in the registry, which lists the files found at start; a name is never
 // joined into a path.
+#include "engine/core/Layers.h"
 #include "engine/core/Reflect.h"
 
 #include <filesystem>
@@ -36,6 +37,9 @@ public:
 
     // Loads every template and scene and returns every fault (the content check).
     std::vector<LoadError> CheckAll();
+    // The layer table (layers.json) read at start, and the faults of its entries.
+    const LayerTable& layers() const { return layers_; }
+    const std::vector<LoadError>& layerErrors() const { return layerErrors_; }
     // Parses a data file of the content folder by registry name ("sounds" for sounds.json).
     std::optional<Json> ReadDataFile(std::string_view name, std::vector<LoadError>& errors) const;
 
@@ -61,6 +65,8 @@ private:
     std::map<std::string, bool> failedTemplates_;
     std::map<std::string, Json> settings_;
     std::vector<std::string> loadingTemplates_; // cycle guard
+    LayerTable layers_;
+    std::vector<LoadError> layerErrors_;
 };
 
 } // namespace strat

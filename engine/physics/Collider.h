@@ -49,6 +49,7 @@ public:
 
     void OnEnabled() override;
     void OnDisabled() override;
+    void OnDestroyed() override;
 
 private:
     friend class PhysicsWorld;

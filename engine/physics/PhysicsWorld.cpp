@@ -96,15 +96,29 @@ Impl::~Impl() {
         if (e.inWorld) bt->removeRigidBody(e.rb.get());
 }
 
-void Impl::ChainHash(const SceneObject& o, uint64_t& pose, uint64_t& ancestry) const {
-    uint64_t h = 0x9E3779B97F4A7C15ULL, a = 0x51ED270B27D2A2F5ULL;
+// The one answer to "may this object's world pose have changed since we last looked": its own
+// and its ancestors' pose versions, and who they are (re-parenting counts). A world-pose version
+// kept by the object itself can replace the walk.
+uint64_t Impl::PoseStamp(const SceneObject& o) const {
+    uint64_t h = 0x9E3779B97F4A7C15ULL;
     for (const SceneObject* s = &o; s; s = s->parent()) {
         h = Mix(h + s->instanceId());
         h = Mix(h + s->poseVersion());
-        if (s != &o) a = Mix(a + s->instanceId());
     }
-    pose = h;
-    ancestry = a;
+    return h;
+}
+
+bool Impl::PoseChanged(Proxy& p) const {
+    const uint64_t stamp = PoseStamp(p.collider->object());
+    if (stamp == p.poseHash) return false;
+    p.poseHash = stamp;
+    return true;
+}
+
+uint64_t Impl::AncestryHash(const SceneObject& o) const {
+    uint64_t a = 0x51ED270B27D2A2F5ULL;
+    for (const SceneObject* s = o.parent(); s; s = s->parent()) a = Mix(a + s->instanceId());
+    return a;
 }
 
 uint64_t Impl::RelHash(const SceneObject& o, const SceneObject* stop) const {
@@ -243,9 +257,14 @@ uint32_t Impl::AddProxy(Collider& c) {
         proxies.emplace_back();
         liveSerial.push_back(0);
         wants.push_back(0);
+        fresh.push_back(0);
     }
     Proxy& p = proxies[i];
+    std::vector<Receiver> keep = std::move(p.receivers); // keeps its capacity for the slot
     p = Proxy{};
+    keep.clear();
+    p.receivers = std::move(keep);
+    fresh[i] = 0;
     p.collider = &c;
     p.serial = nextSerial++;
     if (nextSerial == 0) nextSerial = 1;
@@ -274,7 +293,8 @@ uint32_t Impl::AddProxy(Collider& c) {
                 o.Path());
         BuildMesh(p);
     }
-    ChainHash(o, p.poseHash, p.ancestry);
+    p.poseHash = PoseStamp(o);
+    p.ancestry = AncestryHash(o);
     UpdateGeometry(p, i);
     Attach(i);
     RefreshReceivers(i);
@@ -293,15 +313,73 @@ void Impl::RemoveProxy(uint32_t i) {
     RemoveFromBullet(p);
     MarkDirty(p);
     if (p.trigger) triggerHoles = true;
+    // The slot waits for the next report: the live receivers of its pairs hear their exits.
+    p.gone = p.collider;
+    p.goneSerial = p.serial;
     p.collider = nullptr;
     p.serial = 0;
     liveSerial[i] = 0;
-    wants[i] = 0;
     // Bullet objects go at once: nothing may keep pointing at the shape.
     p.object.reset();
     p.shape.reset();
     p.mesh.reset();
-    freeProxies.push_back(i);
+    departing.push_back(i);
+}
+
+void Impl::FreeDeparted() {
+    for (uint32_t i : departedNow) {
+        Proxy& p = proxies[i];
+        p.gone = nullptr;
+        p.goneSerial = 0;
+        p.receivers.clear();
+        wants[i] = 0;
+        fresh[i] = 0;
+        freeProxies.push_back(i);
+    }
+    departedNow.clear();
+}
+
+bool Impl::Silent() const { return unloading || self.world().shuttingDown(); }
+
+void Impl::ForgetCollider(Collider& c) {
+    // Called as the collider is destroyed: its pending exits go out now, while it can still be
+    // named, and no later report may touch it.
+    for (auto* list : {&departing, &departedNow})
+        for (size_t k = 0; k < list->size(); ++k) {
+            const uint32_t slot = (*list)[k];
+            if (proxies[slot].gone != &c) continue;
+            if (!Silent()) FlushDeparted(slot);
+            proxies[slot].gone = nullptr;
+        }
+}
+
+void Impl::FlushDeparted(uint32_t slot) {
+    if (pairsBySlotTick != tick) {
+        // Counting sort of prev's pair indices by slot, both sides; once per report at most.
+        pairsBySlotTick = tick;
+        pairsBySlotStart.assign(proxies.size() + 1, 0);
+        for (const Pair& q : prev) {
+            ++pairsBySlotStart[q.a + 1];
+            ++pairsBySlotStart[q.b + 1];
+        }
+        for (size_t k = 1; k < pairsBySlotStart.size(); ++k) pairsBySlotStart[k] += pairsBySlotStart[k - 1];
+        pairsBySlot.resize(prev.size() * 2);
+        rankOf.assign(pairsBySlotStart.begin(), pairsBySlotStart.end() - 1); // write cursors
+        for (uint32_t k = 0; k < uint32_t(prev.size()); ++k) {
+            pairsBySlot[rankOf[prev[k].a]++] = k;
+            pairsBySlot[rankOf[prev[k].b]++] = k;
+        }
+    }
+    if (slot + 1 >= pairsBySlotStart.size()) return; // newer than the last report: no pairs
+    const uint32_t serial = proxies[slot].goneSerial;
+    const int64_t report = tick + 1;
+    for (uint32_t k = pairsBySlotStart[slot]; k < pairsBySlotStart[slot + 1]; ++k) {
+        const Pair q = prev[pairsBySlot[k]];
+        const uint32_t sa = uint32_t(q.key >> 32), sb = uint32_t(q.key);
+        if ((q.a == slot ? sa : sb) != serial) continue; // an earlier collider of the slot
+        DeliverSide(q.key, q.a, sa, q.b, sb, Report::Exit, report);
+        DeliverSide(q.key, q.b, sb, q.a, sa, Report::Exit, report);
+    }
 }
 
 int32_t Impl::ResolveBody(const Collider& c) const {
@@ -357,25 +435,66 @@ void Impl::SetMover(uint32_t i, Mover m) {
 // ---------------------------------------------------------------- per step
 
 void Impl::RefreshReceivers(uint32_t i) {
-    // A hash of the receiving components' addresses tells when to look at their classes again.
-    // Components only leave at the end of a frame, so a new one at a freed address is always
-    // seen by a step or by the check in OnInput in between.
+    // The one place that decides who hears a proxy's reports. Components are appended to an
+    // object, so its list changed exactly when its count or its newest component did; looked at
+    // each step and in frames without one (OnInput). Receivers are held by handle: one that goes
+    // between two looks is skipped, never called. A component-added/removed notice from the
+    // world can replace the look.
     Proxy& p = proxies[i];
     const SceneObject& o = p.collider->object();
-    uint64_t sig = 0x84222325CBF29CE4ULL;
+    const SceneObject* owner = p.owner && p.owner != &o ? p.owner : nullptr;
+    const auto newest = [](const SceneObject* obj) {
+        return obj && !obj->components().empty() ? RefBase(obj->components().back().get()) : RefBase();
+    };
+    const uint32_t n = uint32_t(o.components().size());
+    const uint32_t on = owner ? uint32_t(owner->components().size()) : 0;
+    const RefBase last = newest(&o), ownerLast = newest(owner);
+    if (n == p.receiverCount && owner == p.receiverOwner && on == p.ownerReceiverCount &&
+        last == p.receiverNewest && ownerLast == p.ownerReceiverNewest)
+        return;
+    p.receiverCount = n;
+    p.receiverOwner = owner;
+    p.ownerReceiverCount = on;
+    p.receiverNewest = last;
+    p.ownerReceiverNewest = ownerLast;
+    receiverScratch.assign(p.receivers.begin(), p.receivers.end());
+    p.receivers.clear();
+    uint8_t w = 0;
     auto add = [&](const SceneObject& obj) {
-        for (const auto& c : obj.components()) sig = Mix(sig + uint64_t(uintptr_t(c.get())));
-        sig = Mix(sig + obj.components().size());
+        for (const auto& c : obj.components()) {
+            const uint8_t hooks = physics::TriggerHooksOf(*c);
+            if (!hooks) continue;
+            Receiver r;
+            r.ref = RefBase(c.get());
+            r.hooks = hooks;
+            // A receiver that stays keeps its live period; a new one starts at its first poll.
+            for (const Receiver& old : receiverScratch)
+                if (old.ref == r.ref) {
+                    r.live = old.live;
+                    r.liveSince = old.liveSince;
+                    break;
+                }
+            p.receivers.push_back(r);
+            w |= hooks;
+        }
     };
     add(o);
-    if (p.owner && p.owner != &o) add(*p.owner);
-    if (sig == p.receiverSig) return;
-    p.receiverSig = sig;
-    uint8_t w = 0;
-    for (const auto& c : o.components()) w |= physics::TriggerHooksOf(*c);
-    if (p.owner && p.owner != &o)
-        for (const auto& c : p.owner->components()) w |= physics::TriggerHooksOf(*c);
+    if (owner) add(*owner);
     wants[i] = w;
+}
+
+void Impl::PollReceivers(uint32_t i) {
+    // Live periods are read at each report. A notice from the world when a component goes live
+    // or dormant would also catch one disabled and enabled again between two reports.
+    uint8_t f = 0;
+    for (Receiver& r : proxies[i].receivers) {
+        const auto* c = static_cast<const Component*>(r.ref.object());
+        const bool live = c && c->enabled() && !c->destroyQueued();
+        if (live && !r.live) r.liveSince = tick;
+        r.live = live;
+        f |= uint8_t(live && r.liveSince == tick);
+    }
+    fresh[i] = f;
 }
 
 void Impl::SyncProxy(uint32_t i) {
@@ -418,17 +537,24 @@ void Impl::SyncProxy(uint32_t i) {
         }
         p.desc = d;
     }
-    uint64_t pose, anc;
-    ChainHash(o, pose, anc);
-    if (anc != p.ancestry) {
-        p.ancestry = anc;
-        Attach(i);
-    }
     RefreshReceivers(i);
+    PollReceivers(i);
+    // Bodies' colliders take their stamp after the step; here a change only asks whether the
+    // collider moved under another body or within its own.
+    const uint64_t stamp = PoseStamp(o);
+    const bool moved = stamp != p.poseHash;
+    if (moved) {
+        const uint64_t anc = AncestryHash(o);
+        if (anc != p.ancestry) {
+            p.ancestry = anc;
+            Attach(i);
+            RefreshReceivers(i); // the body's object may be another one now
+        }
+    }
     if (p.mover == Mover::Body) {
         BodyEntry& e = bodies[size_t(p.body)];
         if (shapeChanged) e.compoundDirty = true;
-        if (&o != p.owner) {
+        if (moved && &o != p.owner) {
             const uint64_t r = RelHash(o, p.owner);
             if (r != p.relHash) {
                 p.relHash = r;
@@ -437,8 +563,8 @@ void Impl::SyncProxy(uint32_t i) {
         }
         return; // geometry follows the body after the step
     }
-    if (pose != p.poseHash || shapeChanged) {
-        p.poseHash = pose;
+    if (moved || shapeChanged || p.poseHash == 0) {
+        p.poseHash = stamp;
         UpdateGeometry(p, i);
         MarkDirty(p);
     }
@@ -449,11 +575,12 @@ void Impl::SyncProxies() {
     const uint32_t n = uint32_t(proxies.size());
     for (uint32_t i = 0; i < n; ++i)
         if (proxies[i].collider) SyncProxy(i);
-    // A changed trigger or static flag re-registers: old pairs end silently, new ones enter.
+    // A changed trigger or static flag re-registers: old pairs exit, new ones enter.
     for (uint32_t i : pending)
         if (Collider* c = proxies[i].collider) {
             self.Unregister(*c);
             self.Register(*c);
+            if (c->proxy_ >= 0) PollReceivers(uint32_t(c->proxy_));
         }
     if (triggerHoles) {
         triggerHoles = false;
@@ -608,22 +735,41 @@ void Impl::FindPairs() {
     for (size_t k = 0; k < raw.size(); ++k) cur[rankCount[rawRank[k]]++] = raw[k];
 }
 
+Collider* Impl::ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const {
+    if (Valid(slot, serial)) return proxies[slot].collider;
+    if (!departedToo || slot >= proxies.size()) return nullptr;
+    const Proxy& p = proxies[slot];
+    if (p.serial == serial) return p.collider; // its object is queued for destruction
+    if (p.goneSerial == serial) return p.gone;
+    return nullptr;
+}
+
 void Impl::Diff() {
     stayCount = 0;
     enters.clear();
+    enterLate.clear();
     stays.clear();
     exits.clear();
+    departedNow.swap(departing); // departures from now on are for the next report
     size_t i = 0, j = 0;
     while (i < prev.size() || j < cur.size()) {
         if (j == cur.size() || (i < prev.size() && prev[i].key < cur[j].key)) {
             const Pair& p = prev[i++];
-            // A pair whose collider went away (disabled, inactive, destroyed) ends silently.
-            if (Valid(p.a, uint32_t(p.key >> 32)) && Valid(p.b, uint32_t(p.key))) exits.push_back(p);
+            // A pair whose collider went away exits too, while both colliders still exist.
+            const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
+            if (ColliderOf(p.a, sa, true) && ColliderOf(p.b, sb, true)) exits.push_back(p);
         } else if (i == prev.size() || cur[j].key < prev[i].key) {
             enters.push_back(cur[j++]);
+            enterLate.push_back(0);
         } else {
+            const Pair& p = cur[j];
             ++stayCount;
-            if ((wants[cur[j].a] | wants[cur[j].b]) & physics::kWantsStay) stays.push_back(cur[j]);
+            if (fresh[p.a] | fresh[p.b]) {
+                // Someone new to the pair hears its enter now.
+                enters.push_back(p);
+                enterLate.push_back(1);
+            }
+            if ((wants[p.a] | wants[p.b]) & physics::kWantsStay) stays.push_back(p);
             ++j;
             ++i;
         }
@@ -631,61 +777,78 @@ void Impl::Diff() {
     prev.swap(cur);
 }
 
-namespace {
-enum class Report { Enter, Stay, Exit };
+void Impl::DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uint32_t other,
+                       uint32_t otherSerial, Report r, int64_t report) {
+    // Each call may disable, destroy or create anything, so every step re-checks by serial that
+    // both colliders are still there. Exits also reach the receivers of a collider that left,
+    // as long as they are live themselves.
+    const bool exit = r == Report::Exit;
+    const uint8_t want = r == Report::Stay ? physics::kWantsStay
+                         : exit            ? physics::kWantsExit
+                                           : physics::kWantsEnter;
+    if (!(wants[self] & want)) return;
+    const bool enter = r == Report::Enter || r == Report::LateEnter;
+    for (size_t k = 0;; ++k) {
+        // Checked before touching anything: a handler may have deleted objects (a scene load).
+        Collider* oc = exit                        ? ColliderOf(other, otherSerial, true)
+                       : Valid(other, otherSerial) ? proxies[other].collider
+                                                   : nullptr;
+        const bool selfThere = exit ? ColliderOf(self, selfSerial, true) != nullptr : Valid(self, selfSerial);
+        if (!oc || !selfThere) {
+            // Cut short: whoever did not hear this enter must not hear the pair's exit.
+            if (enter && ColliderOf(self, selfSerial, true))
+                for (size_t m = k; m < proxies[self].receivers.size(); ++m) {
+                    const Receiver& rc = proxies[self].receivers[m];
+                    if ((rc.hooks & physics::kWantsExit) && (r == Report::Enter || rc.liveSince == report))
+                        unheard.push_back({pairKey, rc.ref, tick});
+                }
+            return;
+        }
+        Receiver* rc = k < proxies[self].receivers.size() ? &proxies[self].receivers[k] : nullptr;
+        if (!rc) return;
+        if (!(rc->hooks & want) || !rc->live) continue;
+        auto* comp = static_cast<Component*>(rc->ref.object());
+        if (!comp || !comp->enabled() || comp->destroyQueued()) {
+            rc->live = false; // back later: a new live period
+            continue;
+        }
+        const SceneObject& target = comp->object();
+        if (target.destroyQueued() || !target.activeInTree()) continue;
+        // Stays and exits only for enters heard in this live period; a late enter only for those
+        // whose period starts now.
+        if (r == Report::LateEnter ? rc->liveSince != report : r != Report::Enter && rc->liveSince >= report)
+            continue;
+        if (exit && !unheard.empty() && std::any_of(unheard.begin(), unheard.end(), [&](const Unheard& u) {
+                return u.key == pairKey && u.who == rc->ref;
+            }))
+            continue;
+        switch (r) {
+        case Report::Enter:
+        case Report::LateEnter:
+            comp->OnTriggerEnter(*oc);
+            break;
+        case Report::Stay:
+            comp->OnTriggerStay(*oc);
+            break;
+        case Report::Exit:
+            comp->OnTriggerExit(*oc);
+            break;
+        }
+    }
 }
 
 void Impl::Deliver() {
-    // Each call may disable, destroy or create anything, so every step re-checks by serial
-    // that both colliders are still the ones the pair was found with.
-    auto side = [&](uint32_t self, uint32_t selfSerial, uint32_t other, uint32_t otherSerial, Report r) {
-        const uint8_t want = r == Report::Enter  ? physics::kWantsEnter
-                             : r == Report::Stay ? physics::kWantsStay
-                                                 : physics::kWantsExit;
-        if (!(wants[self] & want)) return;
-        for (int pass = 0; pass < 2; ++pass) {
-            if (!Valid(self, selfSerial) || !Valid(other, otherSerial)) return;
-            SceneObject* target = &proxies[self].collider->object();
-            if (pass == 1) {
-                if (proxies[self].owner == target) return;
-                target = proxies[self].owner;
-            }
-            for (size_t k = 0;; ++k) {
-                // Checked before touching the object: a handler may have deleted it (a scene
-                // load), and then the collider is gone too.
-                if (!Valid(self, selfSerial) || !Valid(other, otherSerial)) return;
-                const Proxy& sp = proxies[self];
-                if ((pass == 0 ? &sp.collider->object() : sp.owner) != target) break;
-                if (k >= target->components().size()) break;
-                if (target->destroyQueued() || !target->activeInTree()) break;
-                Component* comp = target->components()[k].get();
-                if (!comp->enabled() || !(physics::TriggerHooksOf(*comp) & want)) continue;
-                Collider& o = *proxies[other].collider;
-                switch (r) {
-                case Report::Enter:
-                    comp->OnTriggerEnter(o);
-                    break;
-                case Report::Stay:
-                    comp->OnTriggerStay(o);
-                    break;
-                case Report::Exit:
-                    comp->OnTriggerExit(o);
-                    break;
-                }
-            }
-        }
+    const auto pair = [&](const Pair& p, Report r) {
+        const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
+        DeliverSide(p.key, p.a, sa, p.b, sb, r, tick);
+        DeliverSide(p.key, p.b, sb, p.a, sa, r, tick);
     };
-    auto run = [&](const std::vector<Pair>& list, Report r) {
-        for (size_t k = 0; k < list.size(); ++k) {
-            const Pair p = list[k];
-            const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
-            side(p.a, sa, p.b, sb, r);
-            side(p.b, sb, p.a, sa, r);
-        }
-    };
-    run(exits, Report::Exit);
-    run(enters, Report::Enter);
-    run(stays, Report::Stay);
+    for (size_t k = 0; k < exits.size(); ++k) pair(exits[k], Report::Exit);
+    for (size_t k = 0; k < enters.size(); ++k)
+        pair(enters[k], enterLate[k] ? Report::LateEnter : Report::Enter);
+    for (size_t k = 0; k < stays.size(); ++k) pair(stays[k], Report::Stay);
+    FreeDeparted();
+    if (!unheard.empty()) std::erase_if(unheard, [&](const Unheard& u) { return u.tick < tick; });
 }
 
 void Impl::Refilter() {
@@ -750,7 +913,7 @@ uint32_t PhysicsWorld::CollisionMask(int layer) const {
 
 bool PhysicsWorld::ApplySettings(const Json& settings, std::string_view sceneName) {
     SetGravity({0, -9.81f, 0});
-    impl_->matrix.fill(~0u);
+    impl_->matrix = world().content().layers().touches; // layers.json, then the scene's additions
     impl_->filterDirty = true;
     if (!settings.is_object() || !settings.contains("physics")) return true;
     bool ok = true;
@@ -805,7 +968,12 @@ bool PhysicsWorld::ApplySettings(const Json& settings, std::string_view sceneNam
     return ok;
 }
 
+void PhysicsWorld::OnBeforeSceneUnload(int /*scene*/) { impl_->unloading = true; }
+
+void PhysicsWorld::Forget(Collider& c) { impl_->ForgetCollider(c); }
+
 void PhysicsWorld::OnSceneLoaded(int /*scene*/) {
+    impl_->unloading = false;
     World& w = world();
     ApplySettings(w.content().SceneSettings(w.activeSceneName()), w.activeSceneName());
 }
@@ -862,10 +1030,7 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
             if (!e.body || !e.inWorld) continue;
             for (uint32_t i : e.colliders) {
                 Impl::Proxy& p = m.proxies[i];
-                uint64_t pose, anc;
-                m.ChainHash(p.collider->object(), pose, anc);
-                if (pose == p.poseHash) continue;
-                p.poseHash = pose;
+                if (!m.PoseChanged(p)) continue;
                 m.UpdateGeometry(p, i);
                 m.bodyDirty = true;
             }
@@ -881,7 +1046,8 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
     stats_.enters = int(m.enters.size());
     stats_.stays = int(m.stayCount);
     stats_.exits = int(m.exits.size());
-    stats_.colliders = int(m.proxies.size() - m.freeProxies.size());
+    stats_.colliders =
+        int(m.proxies.size() - m.freeProxies.size() - m.departedNow.size() - m.departing.size());
     stats_.triggers = m.liveTriggers;
     stats_.bodies = m.dynamicCount;
     stats_.bulletKinematics = int(m.activeKinematic.size());

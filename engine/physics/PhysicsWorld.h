@@ -92,6 +92,7 @@ public:
     void OnInput() override;
     void OnAttached() override { OnSceneLoaded(world().activeScene()); }
     void OnSceneLoaded(int scene) override;
+    void OnBeforeSceneUnload(int scene) override;
 
     struct Impl;
 
@@ -101,6 +102,7 @@ private:
     friend class ConstantForce;
     void Register(Collider& c);
     void Unregister(Collider& c);
+    void Forget(Collider& c); // the collider is being destroyed
     void Register(PhysicsBody& b);
     void Unregister(PhysicsBody& b);
     void Register(ConstantForce& f);

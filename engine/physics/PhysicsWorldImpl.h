@@ -29,6 +29,15 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btBvhTriangleMeshShape> shape; // unscaled; proxies wrap it with their scale
     };
 
+    // A component that hears a proxy's reports. It hears them in live periods: each starts
+    // with an enter for every overlap already going on and ends silently (see PhysicsWorld.h).
+    struct Receiver {
+        RefBase ref; // reads null once the component is really gone
+        uint8_t hooks = 0;
+        bool live = false;     // as seen at the last report (or delivery)
+        int64_t liveSince = 0; // first report of its current live period
+    };
+
     struct Proxy {
         // Hot during pair finding: keep together.
         Collider* collider = nullptr; // null: free slot
@@ -39,11 +48,16 @@ struct PhysicsWorld::Impl {
         physics::ShapeGeo geo;
         Bounds box;
         ShapeDesc desc;
-        uint64_t poseHash = 0;    // object chain (ids and pose versions) at the last geometry update
-        uint64_t ancestry = 0;    // ids of the ancestors: a change means re-parenting
-        uint64_t relHash = 0;     // chain below the body's object (compound layout)
-        uint64_t receiverSig = 0; // the components that hear its reports, when `wants` was read
-        int32_t body = -1;        // attached body entry
+        uint64_t poseHash = 0; // PoseStamp at the last geometry update
+        uint64_t ancestry = 0; // ids of the ancestors: a change means re-parenting
+        uint64_t relHash = 0;  // chain below the body's object (compound layout)
+        // The components that hear its reports (on its object, then on the body's object),
+        // and the component lists they were read from (count and newest component of each).
+        std::vector<Receiver> receivers;
+        uint32_t receiverCount = ~0u, ownerReceiverCount = ~0u;
+        RefBase receiverNewest, ownerReceiverNewest;
+        const SceneObject* receiverOwner = nullptr;
+        int32_t body = -1; // attached body entry
         int layer = 0;
         bool staticFlag = false;
         bool dead = false; // object queued for destruction: out of pairs and queries
@@ -60,6 +74,9 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btRigidBody> object;
         bool inBullet = false;
         int64_t keepUntil = 0;
+        // After the collider left: its serial and the collider itself (null once destroyed).
+        uint32_t goneSerial = 0;
+        Collider* gone = nullptr;
     };
 
     struct BodyEntry {
@@ -93,7 +110,6 @@ struct PhysicsWorld::Impl {
     ~Impl();
 
     PhysicsWorld& self;
-    World* world = nullptr;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
@@ -112,6 +128,25 @@ struct PhysicsWorld::Impl {
     // Per slot: which trigger hooks the components hearing its reports override. A pair that
     // nobody on either side listens to for a kind of report is not delivered at all.
     std::vector<uint8_t> wants;
+    // Per slot: 1 when a receiver's live period starts at this report (it hears late enters).
+    std::vector<uint8_t> fresh;
+    // Slots of colliders that left since the last report (disabled, deactivated, destroyed, or
+    // re-registered). Such a slot keeps its serial, collider and receivers until that report
+    // has told the live receivers of its pairs; only then is it reused.
+    std::vector<uint32_t> departing, departedNow;
+    bool unloading = false; // a scene unload: its colliders go without reports
+    // Pairs of `prev` by slot, built when a destroyed collider needs its pairs between reports.
+    std::vector<uint32_t> pairsBySlot, pairsBySlotStart;
+    int64_t pairsBySlotTick = -1;
+    std::vector<Receiver> receiverScratch;
+    // Receivers that missed an enter because a collider left while it was being reported: they
+    // must not hear the exit either. Kept until the report after the one that made them.
+    struct Unheard {
+        uint64_t key;
+        RefBase who;
+        int64_t tick;
+    };
+    std::vector<Unheard> unheard;
     std::vector<uint32_t> freeProxies;
     uint32_t nextSerial = 1;
     struct TriggerRef {
@@ -129,6 +164,7 @@ struct PhysicsWorld::Impl {
     bool staticDirty = true, codeDirty = true, bodyDirty = true;
 
     std::vector<Pair> prev, cur, raw, enters, stays, exits;
+    std::vector<uint8_t> enterLate; // per entry of `enters`: only receivers new to the pair hear it
     std::vector<uint32_t> rawRank, rankOf, rankCount;
     int64_t stayCount = 0;
     int64_t lastTickFrame = -1;
@@ -152,7 +188,9 @@ struct PhysicsWorld::Impl {
     void AddToBullet(Proxy& p, uint32_t index);
     void RemoveFromBullet(Proxy& p);
     void BuildMesh(Proxy& p);
-    void ChainHash(const SceneObject& o, uint64_t& pose, uint64_t& ancestry) const;
+    uint64_t PoseStamp(const SceneObject& o) const;
+    bool PoseChanged(Proxy& p) const;
+    uint64_t AncestryHash(const SceneObject& o) const;
     uint64_t RelHash(const SceneObject& o, const SceneObject* stop) const;
     void UpdateGeometry(Proxy& p, uint32_t index);
     bool EnsureShape(Proxy& p);
@@ -167,6 +205,15 @@ struct PhysicsWorld::Impl {
     // ---- per step ----
     void SyncProxies();
     void RefreshReceivers(uint32_t i);
+    void PollReceivers(uint32_t i);
+    void ForgetCollider(Collider& c);
+    void FlushDeparted(uint32_t slot);
+    void FreeDeparted();
+    Collider* ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const;
+    enum class Report : uint8_t { Enter, LateEnter, Stay, Exit };
+    void DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uint32_t other,
+                     uint32_t otherSerial, Report r, int64_t report);
+    bool Silent() const; // scene unload or world shutdown: departures report nothing
     void SyncProxy(uint32_t i);
     void BuildIndexes();
     void ActivateKinematicsNearBodies(float dt);
