@@ -273,7 +273,7 @@ uint32_t Impl::AddProxy(Collider& c) {
     p.trigger = c.IsTrigger;
     p.staticFlag = o.isStatic();
     p.layer = o.layer();
-    p.dead = o.destroyQueued();
+    p.dead = o.destroyQueued() || c.destroyQueued();
     liveSerial[i] = p.dead ? 0 : p.serial;
     p.desc = c.Describe();
     if (p.desc.kind == ShapeKind::Capsule && (p.desc.direction < 0 || p.desc.direction > 2))
@@ -501,7 +501,7 @@ void Impl::SyncProxy(uint32_t i) {
     Proxy& p = proxies[i];
     Collider& c = *p.collider;
     const SceneObject& o = c.object();
-    const bool dead = o.destroyQueued();
+    const bool dead = o.destroyQueued() || c.destroyQueued();
     if (dead != p.dead) {
         MarkDirty(p);
         p.dead = dead;
