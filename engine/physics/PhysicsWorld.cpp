@@ -316,6 +316,8 @@ void Impl::RemoveProxy(uint32_t i) {
     // The slot waits for the next report: the live receivers of its pairs hear their exits.
     p.gone = p.collider;
     p.goneSerial = p.serial;
+    p.collider->goneSlot_ = int32_t(i);
+    ++p.collider->goneSlots_;
     p.collider = nullptr;
     p.serial = 0;
     liveSerial[i] = 0;
@@ -329,6 +331,7 @@ void Impl::RemoveProxy(uint32_t i) {
 void Impl::FreeDeparted() {
     for (uint32_t i : departedNow) {
         Proxy& p = proxies[i];
+        if (p.gone && --p.gone->goneSlots_ == 0) p.gone->goneSlot_ = -1;
         p.gone = nullptr;
         p.goneSerial = 0;
         p.receivers.clear();
@@ -344,13 +347,20 @@ bool Impl::Silent() const { return unloading || self.world().shuttingDown(); }
 void Impl::ForgetCollider(Collider& c) {
     // Called as the collider is destroyed: its pending exits go out now, while it can still be
     // named, and no later report may touch it.
-    for (auto* list : {&departing, &departedNow})
-        for (size_t k = 0; k < list->size(); ++k) {
-            const uint32_t slot = (*list)[k];
-            if (proxies[slot].gone != &c) continue;
-            if (!Silent()) FlushDeparted(slot);
-            proxies[slot].gone = nullptr;
-        }
+    const auto forget = [&](uint32_t slot) {
+        if (proxies[slot].gone != &c) return;
+        if (!Silent()) FlushDeparted(slot);
+        proxies[slot].gone = nullptr;
+    };
+    if (c.goneSlots_ == 1) {
+        forget(uint32_t(c.goneSlot_));
+    } else if (c.goneSlots_ > 1) {
+        // Left, came back and left again before a report: rare, so a search.
+        for (auto* list : {&departing, &departedNow})
+            for (size_t k = 0; k < list->size(); ++k) forget((*list)[k]);
+    }
+    c.goneSlot_ = -1;
+    c.goneSlots_ = 0;
 }
 
 void Impl::FlushDeparted(uint32_t slot) {
@@ -435,11 +445,11 @@ void Impl::SetMover(uint32_t i, Mover m) {
 // ---------------------------------------------------------------- per step
 
 void Impl::RefreshReceivers(uint32_t i) {
-    // The one place that decides who hears a proxy's reports. Components are appended to an
-    // object, so its list changed exactly when its count or its newest component did; looked at
-    // each step and in frames without one (OnInput). Receivers are held by handle: one that goes
-    // between two looks is skipped, never called. A component-added/removed notice from the
-    // world can replace the look.
+    // The one place that decides who hears a proxy's reports, looked at each step. Components
+    // are appended to an object, so its list changed since the last look exactly when its count
+    // or its newest component did, whatever came and went in between. Receivers are held by
+    // handle: one that goes between two looks is skipped, never called. A component-added or
+    // removed notice from the world can replace the look.
     Proxy& p = proxies[i];
     const SceneObject& o = p.collider->object();
     const SceneObject* owner = p.owner && p.owner != &o ? p.owner : nullptr;
@@ -983,19 +993,9 @@ void PhysicsWorld::SyncTransforms() {
     impl_->BuildIndexes();
 }
 
-void PhysicsWorld::OnInput() {
-    // A frame without a step: look at receivers now, before gameplay can add components at
-    // addresses freed at the end of the last frame.
-    Impl& m = *impl_;
-    if (m.lastTickFrame == world().time().frameCount) return;
-    for (uint32_t i = 0; i < uint32_t(m.proxies.size()); ++i)
-        if (m.proxies[i].collider) m.RefreshReceivers(i);
-}
-
 void PhysicsWorld::OnPhysicsStep(float dt) {
     Impl& m = *impl_;
     ++m.tick;
-    m.lastTickFrame = world().time().frameCount;
     m.lastDt = dt;
     // 1: read what code changed.
     m.SyncProxies();

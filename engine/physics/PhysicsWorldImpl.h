@@ -167,7 +167,6 @@ struct PhysicsWorld::Impl {
     std::vector<uint8_t> enterLate; // per entry of `enters`: only receivers new to the pair hear it
     std::vector<uint32_t> rawRank, rankOf, rankCount;
     int64_t stayCount = 0;
-    int64_t lastTickFrame = -1;
     std::vector<uint32_t> pending, toAdd, activeKinematic;
     struct Found {
         uint32_t serial;
