@@ -53,9 +53,9 @@ public:
 
 private:
     friend class PhysicsWorld;
+    // Its slot while registered; after it left, -2 - the slot it left (held until the next
+    // report tells of it); else -1.
     int32_t proxy_ = -1;
-    int32_t goneSlot_ = -1;  // slot it left, held until the next report tells of it
-    uint16_t goneSlots_ = 0; // how many such slots (it may leave more than once between reports)
 };
 
 class BoxCollider : public Collider {

@@ -99,12 +99,14 @@ Impl::~Impl() {
 // The one answer to "may this object's world pose have changed since we last looked": its own
 // and its ancestors' pose versions, and who they are (re-parenting counts). A world-pose version
 // kept by the object itself can replace the walk.
-uint64_t Impl::PoseStamp(const SceneObject& o) const {
-    uint64_t h = 0x9E3779B97F4A7C15ULL;
+uint64_t Impl::PoseStamp(const SceneObject& o, uint64_t* ancestry) const {
+    uint64_t h = 0x9E3779B97F4A7C15ULL, a = 0x51ED270B27D2A2F5ULL;
     for (const SceneObject* s = &o; s; s = s->parent()) {
         h = Mix(h + s->instanceId());
         h = Mix(h + s->poseVersion());
+        if (ancestry && s != &o) a = Mix(a + s->instanceId());
     }
+    if (ancestry) *ancestry = a;
     return h;
 }
 
@@ -116,8 +118,8 @@ bool Impl::PoseChanged(Proxy& p) const {
 }
 
 uint64_t Impl::AncestryHash(const SceneObject& o) const {
-    uint64_t a = 0x51ED270B27D2A2F5ULL;
-    for (const SceneObject* s = o.parent(); s; s = s->parent()) a = Mix(a + s->instanceId());
+    uint64_t a = 0;
+    PoseStamp(o, &a);
     return a;
 }
 
@@ -255,16 +257,14 @@ uint32_t Impl::AddProxy(Collider& c) {
     } else {
         i = uint32_t(proxies.size());
         proxies.emplace_back();
+        listeners.emplace_back();
         liveSerial.push_back(0);
         wants.push_back(0);
-        fresh.push_back(0);
     }
     Proxy& p = proxies[i];
-    std::vector<Receiver> keep = std::move(p.receivers); // keeps its capacity for the slot
     p = Proxy{};
-    keep.clear();
-    p.receivers = std::move(keep);
-    fresh[i] = 0;
+    Listeners& l = listeners[i];
+    l.receivers.clear(); // keeps its capacity for the slot
     p.collider = &c;
     p.serial = nextSerial++;
     if (nextSerial == 0) nextSerial = 1;
@@ -314,10 +314,8 @@ void Impl::RemoveProxy(uint32_t i) {
     MarkDirty(p);
     if (p.trigger) triggerHoles = true;
     // The slot waits for the next report: the live receivers of its pairs hear their exits.
-    p.gone = p.collider;
-    p.goneSerial = p.serial;
-    p.collider->goneSlot_ = int32_t(i);
-    ++p.collider->goneSlots_;
+    listeners[i].gone = p.collider;
+    listeners[i].goneSerial = p.serial;
     p.collider = nullptr;
     p.serial = 0;
     liveSerial[i] = 0;
@@ -330,13 +328,12 @@ void Impl::RemoveProxy(uint32_t i) {
 
 void Impl::FreeDeparted() {
     for (uint32_t i : departedNow) {
-        Proxy& p = proxies[i];
-        if (p.gone && --p.gone->goneSlots_ == 0) p.gone->goneSlot_ = -1;
+        Listeners& p = listeners[i];
+        if (p.gone && p.gone->proxy_ == -2 - int32_t(i)) p.gone->proxy_ = -1;
         p.gone = nullptr;
         p.goneSerial = 0;
         p.receivers.clear();
         wants[i] = 0;
-        fresh[i] = 0;
         freeProxies.push_back(i);
     }
     departedNow.clear();
@@ -348,19 +345,19 @@ void Impl::ForgetCollider(Collider& c) {
     // Called as the collider is destroyed: its pending exits go out now, while it can still be
     // named, and no later report may touch it.
     const auto forget = [&](uint32_t slot) {
-        if (proxies[slot].gone != &c) return;
+        if (listeners[slot].gone != &c) return;
         if (!Silent()) FlushDeparted(slot);
-        proxies[slot].gone = nullptr;
+        listeners[slot].gone = nullptr;
     };
-    if (c.goneSlots_ == 1) {
-        forget(uint32_t(c.goneSlot_));
-    } else if (c.goneSlots_ > 1) {
+    if (std::find(departedTwice.begin(), departedTwice.end(), &c) != departedTwice.end()) {
         // Left, came back and left again before a report: rare, so a search.
+        std::erase(departedTwice, &c);
         for (auto* list : {&departing, &departedNow})
             for (size_t k = 0; k < list->size(); ++k) forget((*list)[k]);
+    } else if (c.proxy_ < -1) {
+        forget(uint32_t(-2 - c.proxy_));
     }
-    c.goneSlot_ = -1;
-    c.goneSlots_ = 0;
+    if (c.proxy_ < 0) c.proxy_ = -1;
 }
 
 void Impl::FlushDeparted(uint32_t slot) {
@@ -381,7 +378,7 @@ void Impl::FlushDeparted(uint32_t slot) {
         }
     }
     if (slot + 1 >= pairsBySlotStart.size()) return; // newer than the last report: no pairs
-    const uint32_t serial = proxies[slot].goneSerial;
+    const uint32_t serial = listeners[slot].goneSerial;
     const int64_t report = tick + 1;
     for (uint32_t k = pairsBySlotStart[slot]; k < pairsBySlotStart[slot + 1]; ++k) {
         const Pair q = prev[pairsBySlot[k]];
@@ -453,22 +450,23 @@ void Impl::RefreshReceivers(uint32_t i) {
     Proxy& p = proxies[i];
     const SceneObject& o = p.collider->object();
     const SceneObject* owner = p.owner && p.owner != &o ? p.owner : nullptr;
-    const auto newest = [](const SceneObject* obj) {
-        return obj && !obj->components().empty() ? RefBase(obj->components().back().get()) : RefBase();
+    const auto sign = [](const SceneObject* obj, uint64_t h) {
+        if (!obj) return h;
+        const auto& comps = obj->components();
+        h = Mix(h + uint64_t(uintptr_t(obj)) + comps.size());
+        if (!comps.empty()) {
+            const Component& c = *comps.back();
+            h = Mix(h + ((uint64_t(c.handleSlot()) << 32) | c.handleGeneration()));
+        }
+        return h;
     };
-    const uint32_t n = uint32_t(o.components().size());
-    const uint32_t on = owner ? uint32_t(owner->components().size()) : 0;
-    const RefBase last = newest(&o), ownerLast = newest(owner);
-    if (n == p.receiverCount && owner == p.receiverOwner && on == p.ownerReceiverCount &&
-        last == p.receiverNewest && ownerLast == p.ownerReceiverNewest)
-        return;
-    p.receiverCount = n;
-    p.receiverOwner = owner;
-    p.ownerReceiverCount = on;
-    p.receiverNewest = last;
-    p.ownerReceiverNewest = ownerLast;
-    receiverScratch.assign(p.receivers.begin(), p.receivers.end());
-    p.receivers.clear();
+    // Kept in the proxy, which is read anyway: the listeners are only touched on a change.
+    const uint64_t sig = sign(owner, sign(&o, 0x84222325CBF29CE4ULL));
+    if (sig == p.receiverSig) return;
+    p.receiverSig = sig;
+    Listeners& l = listeners[i];
+    receiverScratch.assign(l.receivers.begin(), l.receivers.end());
+    l.receivers.clear();
     uint8_t w = 0;
     auto add = [&](const SceneObject& obj) {
         for (const auto& c : obj.components()) {
@@ -484,27 +482,28 @@ void Impl::RefreshReceivers(uint32_t i) {
                     r.liveSince = old.liveSince;
                     break;
                 }
-            p.receivers.push_back(r);
+            l.receivers.push_back(r);
             w |= hooks;
         }
     };
     add(o);
     if (owner) add(*owner);
-    wants[i] = w;
+    wants[i] = uint8_t(w | (wants[i] & kFresh));
 }
 
 void Impl::PollReceivers(uint32_t i) {
+    if (!(wants[i] & physics::kWantsAll)) return;
     // Live periods are read at each report. A notice from the world when a component goes live
     // or dormant would also catch one disabled and enabled again between two reports.
     uint8_t f = 0;
-    for (Receiver& r : proxies[i].receivers) {
+    for (Receiver& r : listeners[i].receivers) {
         const auto* c = static_cast<const Component*>(r.ref.object());
         const bool live = c && c->enabled() && !c->destroyQueued();
         if (live && !r.live) r.liveSince = tick;
         r.live = live;
         f |= uint8_t(live && r.liveSince == tick);
     }
-    fresh[i] = f;
+    wants[i] = uint8_t((wants[i] & ~kFresh) | (f ? kFresh : 0));
 }
 
 void Impl::SyncProxy(uint32_t i) {
@@ -547,14 +546,14 @@ void Impl::SyncProxy(uint32_t i) {
         }
         p.desc = d;
     }
-    RefreshReceivers(i);
-    PollReceivers(i);
     // Bodies' colliders take their stamp after the step; here a change only asks whether the
     // collider moved under another body or within its own.
-    const uint64_t stamp = PoseStamp(o);
+    uint64_t anc = 0;
+    const uint64_t stamp = PoseStamp(o, &anc);
+    RefreshReceivers(i);
+    PollReceivers(i);
     const bool moved = stamp != p.poseHash;
     if (moved) {
-        const uint64_t anc = AncestryHash(o);
         if (anc != p.ancestry) {
             p.ancestry = anc;
             Attach(i);
@@ -748,9 +747,8 @@ void Impl::FindPairs() {
 Collider* Impl::ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const {
     if (Valid(slot, serial)) return proxies[slot].collider;
     if (!departedToo || slot >= proxies.size()) return nullptr;
-    const Proxy& p = proxies[slot];
-    if (p.serial == serial) return p.collider; // its object is queued for destruction
-    if (p.goneSerial == serial) return p.gone;
+    if (proxies[slot].serial == serial) return proxies[slot].collider; // its object is queued for destruction
+    if (listeners[slot].goneSerial == serial) return listeners[slot].gone;
     return nullptr;
 }
 
@@ -774,7 +772,7 @@ void Impl::Diff() {
         } else {
             const Pair& p = cur[j];
             ++stayCount;
-            if (fresh[p.a] | fresh[p.b]) {
+            if ((wants[p.a] | wants[p.b]) & kFresh) {
                 // Someone new to the pair hears its enter now.
                 enters.push_back(p);
                 enterLate.push_back(1);
@@ -785,6 +783,7 @@ void Impl::Diff() {
         }
     }
     prev.swap(cur);
+    pairsBySlotTick = -1; // the index was of the old pairs
 }
 
 void Impl::DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uint32_t other,
@@ -807,14 +806,14 @@ void Impl::DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uin
         if (!oc || !selfThere) {
             // Cut short: whoever did not hear this enter must not hear the pair's exit.
             if (enter && ColliderOf(self, selfSerial, true))
-                for (size_t m = k; m < proxies[self].receivers.size(); ++m) {
-                    const Receiver& rc = proxies[self].receivers[m];
+                for (size_t m = k; m < listeners[self].receivers.size(); ++m) {
+                    const Receiver& rc = listeners[self].receivers[m];
                     if ((rc.hooks & physics::kWantsExit) && (r == Report::Enter || rc.liveSince == report))
                         unheard.push_back({pairKey, rc.ref, tick});
                 }
             return;
         }
-        Receiver* rc = k < proxies[self].receivers.size() ? &proxies[self].receivers[k] : nullptr;
+        Receiver* rc = k < listeners[self].receivers.size() ? &listeners[self].receivers[k] : nullptr;
         if (!rc) return;
         if (!(rc->hooks & want) || !rc->live) continue;
         auto* comp = static_cast<Component*>(rc->ref.object());
@@ -858,6 +857,7 @@ void Impl::Deliver() {
         pair(enters[k], enterLate[k] ? Report::LateEnter : Report::Enter);
     for (size_t k = 0; k < stays.size(); ++k) pair(stays[k], Report::Stay);
     FreeDeparted();
+    departedTwice.clear();
     if (!unheard.empty()) std::erase_if(unheard, [&](const Unheard& u) { return u.tick < tick; });
 }
 
@@ -881,13 +881,17 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::Register(Collider& c) {
-    if (c.proxy_ < 0) impl_->AddProxy(c);
+    if (c.proxy_ >= 0) return;
+    // Left and back before a report: the earlier slot is found by search if it is destroyed.
+    if (c.proxy_ < -1) impl_->departedTwice.push_back(&c);
+    impl_->AddProxy(c);
 }
 
 void PhysicsWorld::Unregister(Collider& c) {
     if (c.proxy_ < 0) return;
-    impl_->RemoveProxy(uint32_t(c.proxy_));
-    c.proxy_ = -1;
+    const int32_t slot = c.proxy_;
+    impl_->RemoveProxy(uint32_t(slot));
+    c.proxy_ = -2 - slot;
 }
 
 Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }

@@ -48,16 +48,11 @@ struct PhysicsWorld::Impl {
         physics::ShapeGeo geo;
         Bounds box;
         ShapeDesc desc;
-        uint64_t poseHash = 0; // PoseStamp at the last geometry update
-        uint64_t ancestry = 0; // ids of the ancestors: a change means re-parenting
-        uint64_t relHash = 0;  // chain below the body's object (compound layout)
-        // The components that hear its reports (on its object, then on the body's object),
-        // and the component lists they were read from (count and newest component of each).
-        std::vector<Receiver> receivers;
-        uint32_t receiverCount = ~0u, ownerReceiverCount = ~0u;
-        RefBase receiverNewest, ownerReceiverNewest;
-        const SceneObject* receiverOwner = nullptr;
-        int32_t body = -1; // attached body entry
+        uint64_t poseHash = 0;    // PoseStamp at the last geometry update
+        uint64_t ancestry = 0;    // ids of the ancestors: a change means re-parenting
+        uint64_t relHash = 0;     // chain below the body's object (compound layout)
+        uint64_t receiverSig = 0; // the component lists its receivers were read from
+        int32_t body = -1;        // attached body entry
         int layer = 0;
         bool staticFlag = false;
         bool dead = false; // object queued for destruction: out of pairs and queries
@@ -74,6 +69,13 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btRigidBody> object;
         bool inBullet = false;
         int64_t keepUntil = 0;
+    };
+
+    // Per slot, beside the proxies (cold during pair finding): who hears the proxy's reports,
+    // and what is left of it after its collider went.
+    struct Listeners {
+        // On its object, then on the body's object.
+        std::vector<Receiver> receivers;
         // After the collider left: its serial and the collider itself (null once destroyed).
         uint32_t goneSerial = 0;
         Collider* gone = nullptr;
@@ -122,19 +124,21 @@ struct PhysicsWorld::Impl {
     bool filterDirty = false;
 
     std::vector<Proxy> proxies;
+    std::vector<Listeners> listeners;
     // Per slot: the serial while the proxy lives and its object is not queued for destruction,
     // else 0. Kept apart from the proxies so that checks during delivery stay in cache.
     std::vector<uint32_t> liveSerial;
     // Per slot: which trigger hooks the components hearing its reports override. A pair that
     // nobody on either side listens to for a kind of report is not delivered at all.
+    // kFresh: a receiver's live period starts at this report (it hears late enters).
     std::vector<uint8_t> wants;
-    // Per slot: 1 when a receiver's live period starts at this report (it hears late enters).
-    std::vector<uint8_t> fresh;
+    static constexpr uint8_t kFresh = 8;
     // Slots of colliders that left since the last report (disabled, deactivated, destroyed, or
     // re-registered). Such a slot keeps its serial, collider and receivers until that report
     // has told the live receivers of its pairs; only then is it reused.
     std::vector<uint32_t> departing, departedNow;
-    bool unloading = false; // a scene unload: its colliders go without reports
+    std::vector<Collider*> departedTwice; // registered again while a departure was pending
+    bool unloading = false;               // a scene unload: its colliders go without reports
     // Pairs of `prev` by slot, built when a destroyed collider needs its pairs between reports.
     std::vector<uint32_t> pairsBySlot, pairsBySlotStart;
     int64_t pairsBySlotTick = -1;
@@ -187,7 +191,8 @@ struct PhysicsWorld::Impl {
     void AddToBullet(Proxy& p, uint32_t index);
     void RemoveFromBullet(Proxy& p);
     void BuildMesh(Proxy& p);
-    uint64_t PoseStamp(const SceneObject& o) const;
+    // With `ancestry`, also the ids of the ancestors (a change means re-parenting).
+    uint64_t PoseStamp(const SceneObject& o, uint64_t* ancestry = nullptr) const;
     bool PoseChanged(Proxy& p) const;
     uint64_t AncestryHash(const SceneObject& o) const;
     uint64_t RelHash(const SceneObject& o, const SceneObject* stop) const;
