@@ -313,30 +313,31 @@ void Impl::RemoveProxy(uint32_t i) {
     RemoveFromBullet(p);
     MarkDirty(p);
     if (p.trigger) triggerHoles = true;
-    // The slot waits for the next report: the live receivers of its pairs hear their exits.
-    listeners[i].gone = p.collider;
-    listeners[i].goneSerial = p.serial;
+    // The next report tells the live receivers of its pairs; the slot is free at once.
+    Departed& d = departing.Add();
+    d.serial = p.serial;
+    d.slot = i;
+    d.collider = p.collider;
+    d.wants = uint8_t(wants[i] & physics::kWantsAll);
+    d.receivers.swap(listeners[i].receivers);
+    listeners[i].receivers.clear();
+    p.collider->proxy_ = -2 - int32_t(departing.count - 1);
     p.collider = nullptr;
     p.serial = 0;
     liveSerial[i] = 0;
+    wants[i] = 0;
     // Bullet objects go at once: nothing may keep pointing at the shape.
     p.object.reset();
     p.shape.reset();
     p.mesh.reset();
-    departing.push_back(i);
+    freeProxies.push_back(i);
 }
 
-void Impl::FreeDeparted() {
-    for (uint32_t i : departedNow) {
-        Listeners& p = listeners[i];
-        if (p.gone && p.gone->proxy_ == -2 - int32_t(i)) p.gone->proxy_ = -1;
-        p.gone = nullptr;
-        p.goneSerial = 0;
-        p.receivers.clear();
-        wants[i] = 0;
-        freeProxies.push_back(i);
-    }
-    departedNow.clear();
+const Impl::Departed* Impl::FindReported(uint32_t serial) const {
+    const auto end = reporting.items.begin() + long(reporting.count);
+    const auto it = std::lower_bound(reporting.items.begin(), end, serial,
+                                     [](const Departed& d, uint32_t s) { return d.serial < s; });
+    return it != end && it->serial == serial ? &*it : nullptr;
 }
 
 bool Impl::Silent() const { return unloading || self.world().shuttingDown(); }
@@ -344,23 +345,25 @@ bool Impl::Silent() const { return unloading || self.world().shuttingDown(); }
 void Impl::ForgetCollider(Collider& c) {
     // Called as the collider is destroyed: its pending exits go out now, while it can still be
     // named, and no later report may touch it.
-    const auto forget = [&](uint32_t slot) {
-        if (listeners[slot].gone != &c) return;
-        if (!Silent()) FlushDeparted(slot);
-        listeners[slot].gone = nullptr;
+    const auto forget = [&](size_t k) {
+        if (departing.items[k].collider != &c) return;
+        if (!Silent()) FlushDeparted(k);
+        departing.items[k].collider = nullptr;
     };
     if (std::find(departedTwice.begin(), departedTwice.end(), &c) != departedTwice.end()) {
         // Left, came back and left again before a report: rare, so a search.
         std::erase(departedTwice, &c);
-        for (auto* list : {&departing, &departedNow})
-            for (size_t k = 0; k < list->size(); ++k) forget((*list)[k]);
+        for (size_t k = 0; k < departing.count; ++k) forget(k);
     } else if (c.proxy_ < -1) {
-        forget(uint32_t(-2 - c.proxy_));
+        forget(size_t(-2 - c.proxy_));
     }
+    // Destroyed while its report is being delivered (a scene load from a handler).
+    for (size_t k = 0; k < reporting.count; ++k)
+        if (reporting.items[k].collider == &c) reporting.items[k].collider = nullptr;
     if (c.proxy_ < 0) c.proxy_ = -1;
 }
 
-void Impl::FlushDeparted(uint32_t slot) {
+void Impl::FlushDeparted(size_t entry) {
     if (pairsBySlotTick != tick) {
         // Counting sort of prev's pair indices by slot, both sides; once per report at most.
         pairsBySlotTick = tick;
@@ -377,9 +380,11 @@ void Impl::FlushDeparted(uint32_t slot) {
             pairsBySlot[rankOf[prev[k].b]++] = k;
         }
     }
+    const uint32_t slot = departing.items[entry].slot, serial = departing.items[entry].serial;
     if (slot + 1 >= pairsBySlotStart.size()) return; // newer than the last report: no pairs
-    const uint32_t serial = listeners[slot].goneSerial;
     const int64_t report = tick + 1;
+    const int64_t outer = flushing;
+    flushing = int64_t(entry);
     for (uint32_t k = pairsBySlotStart[slot]; k < pairsBySlotStart[slot + 1]; ++k) {
         const Pair q = prev[pairsBySlot[k]];
         const uint32_t sa = uint32_t(q.key >> 32), sb = uint32_t(q.key);
@@ -387,6 +392,7 @@ void Impl::FlushDeparted(uint32_t slot) {
         DeliverSide(q.key, q.a, sa, q.b, sb, Report::Exit, report);
         DeliverSide(q.key, q.b, sb, q.a, sa, Report::Exit, report);
     }
+    flushing = outer;
 }
 
 int32_t Impl::ResolveBody(const Collider& c) const {
@@ -748,8 +754,10 @@ Collider* Impl::ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) con
     if (Valid(slot, serial)) return proxies[slot].collider;
     if (!departedToo || slot >= proxies.size()) return nullptr;
     if (proxies[slot].serial == serial) return proxies[slot].collider; // its object is queued for destruction
-    if (listeners[slot].goneSerial == serial) return listeners[slot].gone;
-    return nullptr;
+    if (flushing >= 0 && departing.items[size_t(flushing)].serial == serial)
+        return departing.items[size_t(flushing)].collider;
+    const Departed* d = FindReported(serial);
+    return d ? d->collider : nullptr;
 }
 
 void Impl::Diff() {
@@ -758,7 +766,14 @@ void Impl::Diff() {
     enterLate.clear();
     stays.clear();
     exits.clear();
-    departedNow.swap(departing); // departures from now on are for the next report
+    // Departures so far are this report's; from now on they are for the next one.
+    for (size_t k = 0; k < departing.count; ++k)
+        if (Collider* c = departing.items[k].collider; c && c->proxy_ == -2 - int32_t(k)) c->proxy_ = -1;
+    std::swap(departing, reporting);
+    departing.count = 0;
+    departedTwice.clear();
+    std::sort(reporting.items.begin(), reporting.items.begin() + long(reporting.count),
+              [](const Departed& x, const Departed& y) { return x.serial < y.serial; });
     size_t i = 0, j = 0;
     while (i < prev.size() || j < cur.size()) {
         if (j == cur.size() || (i < prev.size() && prev[i].key < cur[j].key)) {
@@ -786,6 +801,12 @@ void Impl::Diff() {
     pairsBySlotTick = -1; // the index was of the old pairs
 }
 
+Impl::Departed* Impl::DepartedNamed(uint32_t serial) {
+    if (flushing >= 0 && departing.items[size_t(flushing)].serial == serial)
+        return &departing.items[size_t(flushing)];
+    return const_cast<Departed*>(FindReported(serial));
+}
+
 void Impl::DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uint32_t other,
                        uint32_t otherSerial, Report r, int64_t report) {
     // Each call may disable, destroy or create anything, so every step re-checks by serial that
@@ -795,26 +816,49 @@ void Impl::DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uin
     const uint8_t want = r == Report::Stay ? physics::kWantsStay
                          : exit            ? physics::kWantsExit
                                            : physics::kWantsEnter;
-    if (!(wants[self] & want)) return;
     const bool enter = r == Report::Enter || r == Report::LateEnter;
+    // The receivers of this side: of its slot while the collider is registered, else what its
+    // departure kept. Looked up again after every call.
+    const auto receiversOfSelf = [&]() -> std::vector<Receiver>* {
+        if (self < proxies.size() && proxies[self].collider && proxies[self].serial == selfSerial)
+            return exit || Valid(self, selfSerial) ? &listeners[self].receivers : nullptr;
+        if (!exit) return nullptr;
+        Departed* d = DepartedNamed(selfSerial);
+        return d && d->collider ? &d->receivers : nullptr;
+    };
+    {
+        const bool registered = self < proxies.size() && proxies[self].serial == selfSerial;
+        const Departed* d = registered ? nullptr : DepartedNamed(selfSerial);
+        for (size_t e = 0; !registered && !d && enter && e < departing.count; ++e) // left during this report
+            if (departing.items[e].serial == selfSerial) d = &departing.items[e];
+        if (!((registered ? wants[self] : d ? d->wants : 0) & want)) return;
+    }
     for (size_t k = 0;; ++k) {
         // Checked before touching anything: a handler may have deleted objects (a scene load).
-        Collider* oc = exit                        ? ColliderOf(other, otherSerial, true)
-                       : Valid(other, otherSerial) ? proxies[other].collider
-                                                   : nullptr;
-        const bool selfThere = exit ? ColliderOf(self, selfSerial, true) != nullptr : Valid(self, selfSerial);
-        if (!oc || !selfThere) {
+        Collider* oc = ColliderOf(other, otherSerial, exit);
+        std::vector<Receiver>* list = receiversOfSelf();
+        if (!oc || !list) {
             // Cut short: whoever did not hear this enter must not hear the pair's exit.
-            if (enter && ColliderOf(self, selfSerial, true))
+            if (enter && self < proxies.size() && proxies[self].collider &&
+                proxies[self].serial == selfSerial)
                 for (size_t m = k; m < listeners[self].receivers.size(); ++m) {
                     const Receiver& rc = listeners[self].receivers[m];
                     if ((rc.hooks & physics::kWantsExit) && (r == Report::Enter || rc.liveSince == report))
                         unheard.push_back({pairKey, rc.ref, tick});
                 }
+            else if (enter)
+                for (size_t e = 0; e < departing.count; ++e) // it left during this report
+                    if (const Departed& d = departing.items[e]; d.serial == selfSerial && d.collider)
+                        for (size_t m = k; m < d.receivers.size(); ++m) {
+                            const Receiver& rc = d.receivers[m];
+                            if ((rc.hooks & physics::kWantsExit) &&
+                                (r == Report::Enter || rc.liveSince == report))
+                                unheard.push_back({pairKey, rc.ref, tick});
+                        }
             return;
         }
-        Receiver* rc = k < listeners[self].receivers.size() ? &listeners[self].receivers[k] : nullptr;
-        if (!rc) return;
+        if (k >= list->size()) return;
+        Receiver* rc = &(*list)[k];
         if (!(rc->hooks & want) || !rc->live) continue;
         auto* comp = static_cast<Component*>(rc->ref.object());
         if (!comp || !comp->enabled() || comp->destroyQueued()) {
@@ -856,8 +900,11 @@ void Impl::Deliver() {
     for (size_t k = 0; k < enters.size(); ++k)
         pair(enters[k], enterLate[k] ? Report::LateEnter : Report::Enter);
     for (size_t k = 0; k < stays.size(); ++k) pair(stays[k], Report::Stay);
-    FreeDeparted();
-    departedTwice.clear();
+    for (size_t k = 0; k < reporting.count; ++k) {
+        reporting.items[k].collider = nullptr;
+        reporting.items[k].receivers.clear();
+    }
+    reporting.count = 0;
     if (!unheard.empty()) std::erase_if(unheard, [&](const Unheard& u) { return u.tick < tick; });
 }
 
@@ -889,9 +936,7 @@ void PhysicsWorld::Register(Collider& c) {
 
 void PhysicsWorld::Unregister(Collider& c) {
     if (c.proxy_ < 0) return;
-    const int32_t slot = c.proxy_;
-    impl_->RemoveProxy(uint32_t(slot));
-    c.proxy_ = -2 - slot;
+    impl_->RemoveProxy(uint32_t(c.proxy_)); // leaves proxy_ naming its departure
 }
 
 Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
@@ -1050,8 +1095,7 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
     stats_.enters = int(m.enters.size());
     stats_.stays = int(m.stayCount);
     stats_.exits = int(m.exits.size());
-    stats_.colliders =
-        int(m.proxies.size() - m.freeProxies.size() - m.departedNow.size() - m.departing.size());
+    stats_.colliders = int(m.proxies.size() - m.freeProxies.size());
     stats_.triggers = m.liveTriggers;
     stats_.bodies = m.dynamicCount;
     stats_.bulletKinematics = int(m.activeKinematic.size());

@@ -72,13 +72,28 @@ struct PhysicsWorld::Impl {
     };
 
     // Per slot, beside the proxies (cold during pair finding): who hears the proxy's reports,
-    // and what is left of it after its collider went.
+    // on its object, then on the body's object.
     struct Listeners {
-        // On its object, then on the body's object.
         std::vector<Receiver> receivers;
-        // After the collider left: its serial and the collider itself (null once destroyed).
-        uint32_t goneSerial = 0;
-        Collider* gone = nullptr;
+    };
+
+    // What is left of a collider that left, until the next report has told the live receivers
+    // of its pairs. Its slot is free at once (and may hold another collider by then).
+    struct Departed {
+        uint32_t serial = 0, slot = 0;
+        Collider* collider = nullptr; // null once destroyed
+        uint8_t wants = 0;
+        std::vector<Receiver> receivers; // taken from the slot; entries are reused with their capacity
+    };
+    // Departures since the last report, and those the current report is telling of (sorted
+    // by serial). Only the first `...Count` entries are in use.
+    struct DepartedList {
+        std::vector<Departed> items;
+        size_t count = 0;
+        Departed& Add() {
+            if (count == items.size()) items.emplace_back();
+            return items[count++];
+        }
     };
 
     struct BodyEntry {
@@ -133,11 +148,11 @@ struct PhysicsWorld::Impl {
     // kFresh: a receiver's live period starts at this report (it hears late enters).
     std::vector<uint8_t> wants;
     static constexpr uint8_t kFresh = 8;
-    // Slots of colliders that left since the last report (disabled, deactivated, destroyed, or
-    // re-registered). Such a slot keeps its serial, collider and receivers until that report
-    // has told the live receivers of its pairs; only then is it reused.
-    std::vector<uint32_t> departing, departedNow;
+    // Colliders that left (disabled, deactivated, destroyed, flags changed): since the last
+    // report, and being reported. A pending one is found through its collider's proxy_ field.
+    DepartedList departing, reporting;
     std::vector<Collider*> departedTwice; // registered again while a departure was pending
+    int64_t flushing = -1;                // entry of `departing` whose exits go out right now
     bool unloading = false;               // a scene unload: its colliders go without reports
     // Pairs of `prev` by slot, built when a destroyed collider needs its pairs between reports.
     std::vector<uint32_t> pairsBySlot, pairsBySlotStart;
@@ -211,8 +226,9 @@ struct PhysicsWorld::Impl {
     void RefreshReceivers(uint32_t i);
     void PollReceivers(uint32_t i);
     void ForgetCollider(Collider& c);
-    void FlushDeparted(uint32_t slot);
-    void FreeDeparted();
+    void FlushDeparted(size_t entry);
+    const Departed* FindReported(uint32_t serial) const;
+    Departed* DepartedNamed(uint32_t serial); // being flushed, or in this report
     Collider* ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const;
     enum class Report : uint8_t { Enter, LateEnter, Stay, Exit };
     void DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uint32_t other,
