@@ -807,7 +807,7 @@ Impl::Departed* Impl::DepartedNamed(uint32_t serial) {
     return const_cast<Departed*>(FindReported(serial));
 }
 
-void Impl::DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uint32_t other,
+void Impl::DeliverSide(uint64_t pairKey, uint32_t hearer, uint32_t hearerSerial, uint32_t other,
                        uint32_t otherSerial, Report r, int64_t report) {
     // Each call may disable, destroy or create anything, so every step re-checks by serial that
     // both colliders are still there. Exits also reach the receivers of a collider that left,
@@ -820,18 +820,18 @@ void Impl::DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uin
     // The receivers of this side: of its slot while the collider is registered, else what its
     // departure kept. Looked up again after every call.
     const auto receiversOfSelf = [&]() -> std::vector<Receiver>* {
-        if (self < proxies.size() && proxies[self].collider && proxies[self].serial == selfSerial)
-            return exit || Valid(self, selfSerial) ? &listeners[self].receivers : nullptr;
+        if (hearer < proxies.size() && proxies[hearer].collider && proxies[hearer].serial == hearerSerial)
+            return exit || Valid(hearer, hearerSerial) ? &listeners[hearer].receivers : nullptr;
         if (!exit) return nullptr;
-        Departed* d = DepartedNamed(selfSerial);
+        Departed* d = DepartedNamed(hearerSerial);
         return d && d->collider ? &d->receivers : nullptr;
     };
     {
-        const bool registered = self < proxies.size() && proxies[self].serial == selfSerial;
-        const Departed* d = registered ? nullptr : DepartedNamed(selfSerial);
+        const bool registered = hearer < proxies.size() && proxies[hearer].serial == hearerSerial;
+        const Departed* d = registered ? nullptr : DepartedNamed(hearerSerial);
         for (size_t e = 0; !registered && !d && enter && e < departing.count; ++e) // left during this report
-            if (departing.items[e].serial == selfSerial) d = &departing.items[e];
-        if (!((registered ? wants[self] : d ? d->wants : 0) & want)) return;
+            if (departing.items[e].serial == hearerSerial) d = &departing.items[e];
+        if (!((registered ? wants[hearer] : d ? d->wants : 0) & want)) return;
     }
     for (size_t k = 0;; ++k) {
         // Checked before touching anything: a handler may have deleted objects (a scene load).
@@ -839,16 +839,16 @@ void Impl::DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uin
         std::vector<Receiver>* list = receiversOfSelf();
         if (!oc || !list) {
             // Cut short: whoever did not hear this enter must not hear the pair's exit.
-            if (enter && self < proxies.size() && proxies[self].collider &&
-                proxies[self].serial == selfSerial)
-                for (size_t m = k; m < listeners[self].receivers.size(); ++m) {
-                    const Receiver& rc = listeners[self].receivers[m];
+            if (enter && hearer < proxies.size() && proxies[hearer].collider &&
+                proxies[hearer].serial == hearerSerial)
+                for (size_t m = k; m < listeners[hearer].receivers.size(); ++m) {
+                    const Receiver& rc = listeners[hearer].receivers[m];
                     if ((rc.hooks & physics::kWantsExit) && (r == Report::Enter || rc.liveSince == report))
                         unheard.push_back({pairKey, rc.ref, tick});
                 }
             else if (enter)
                 for (size_t e = 0; e < departing.count; ++e) // it left during this report
-                    if (const Departed& d = departing.items[e]; d.serial == selfSerial && d.collider)
+                    if (const Departed& d = departing.items[e]; d.serial == hearerSerial && d.collider)
                         for (size_t m = k; m < d.receivers.size(); ++m) {
                             const Receiver& rc = d.receivers[m];
                             if ((rc.hooks & physics::kWantsExit) &&

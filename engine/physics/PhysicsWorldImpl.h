@@ -231,7 +231,7 @@ struct PhysicsWorld::Impl {
     Departed* DepartedNamed(uint32_t serial); // being flushed, or in this report
     Collider* ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const;
     enum class Report : uint8_t { Enter, LateEnter, Stay, Exit };
-    void DeliverSide(uint64_t pairKey, uint32_t self, uint32_t selfSerial, uint32_t other,
+    void DeliverSide(uint64_t pairKey, uint32_t hearer, uint32_t hearerSerial, uint32_t other,
                      uint32_t otherSerial, Report r, int64_t report);
     bool Silent() const; // scene unload or world shutdown: departures report nothing
     void SyncProxy(uint32_t i);
