@@ -53,8 +53,8 @@ public:
 
 private:
     friend class PhysicsWorld;
-    // Its slot while registered; after it left, -2 - the slot it left (held until the next
-    // report tells of it); else -1.
+    // Its slot while registered; after it left, -2 - its entry in the departures waiting for
+    // the next report; else -1.
     int32_t proxy_ = -1;
 };
 
