@@ -48,14 +48,14 @@ Content::Content(World& world, fs::path dir) : world_(world), dir_(std::move(dir
     Scan(dir_ / "templates", templates_, true);
     Scan(dir_, data_, false);
     Scan(dir_ / "anim", anim_, true);
-    // Layer names shared by every scene: { "layers": { "Player": 8, ... } }.
+    // Layer names and pairs shared by every scene (engine/core/Layers.h).
     std::vector<LoadError> errors;
-    if (data_.count("layers")) {
-        if (auto layers = ReadDataFile("layers", errors); layers && layers->contains("layers")) {
-            for (auto it = (*layers)["layers"].begin(); it != (*layers)["layers"].end(); ++it)
-                if (it->is_number_integer()) world_.SetLayerName(it->get<int>(), it.key());
-        }
-    }
+    if (auto it = data_.find("layers"); it != data_.end())
+        if (auto doc = ReadDataFile("layers", errors))
+            ReadLayerTable(*doc, it->second.string(), layers_, layerErrors_);
+    for (int l = 1; l < kLayerCount; ++l)
+        if (!layers_.names[size_t(l)].empty()) world_.SetLayerName(l, layers_.names[size_t(l)]);
+    for (const LoadError& e : layerErrors_) errors.push_back(e);
     if (data_.count("palette"))
         if (auto palette = ReadDataFile("palette", errors))
             palette_.Load(*palette, data_["palette"].string(), errors);

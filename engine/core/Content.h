@@ -2,6 +2,7 @@
 // The content registry and the loader of scene and template files (JSON; docs/content.md).
 // Names are looked up in the registry, which lists the files found at start; a name is never
 // joined into a path.
+#include "engine/core/Layers.h"
 #include "engine/core/Palette.h"
 #include "engine/core/Reflect.h"
 
@@ -39,6 +40,9 @@ public:
     std::vector<LoadError> CheckAll();
     // The named colours of palette.json (empty without one).
     const Palette& palette() const { return palette_; }
+    // The layer table (layers.json) read at start, and the faults of its entries.
+    const LayerTable& layers() const { return layers_; }
+    const std::vector<LoadError>& layerErrors() const { return layerErrors_; }
     // Parses a data file of the content folder by registry name ("sounds" for sounds.json).
     std::optional<Json> ReadDataFile(std::string_view name, std::vector<LoadError>& errors) const;
     // Animation controllers and clips (anim/**/*.json) by file name; `file` gets the path.
@@ -70,6 +74,8 @@ private:
     std::map<std::string, Json> settings_;
     std::vector<std::string> loadingTemplates_; // cycle guard
     Palette palette_;
+    LayerTable layers_;
+    std::vector<LoadError> layerErrors_;
 };
 
 } // namespace strat

@@ -220,6 +220,7 @@ public:
     std::string LayerName(int layer) const;
     void SetLayerName(int layer, std::string name);
     bool building() const { return building_ > 0; }
+    bool shuttingDown() const { return shuttingDown_; } // objects are going with the world
 
 private:
     friend class SceneObject;

@@ -17,6 +17,10 @@ void Collider::OnDisabled() {
     if (auto* pw = world().FindSystem<PhysicsWorld>()) pw->Unregister(*this);
 }
 
+void Collider::OnDestroyed() {
+    if (auto* pw = world().FindSystem<PhysicsWorld>()) pw->Forget(*this);
+}
+
 physics::ShapeGeo Collider::WorldShape(const Vec3& position, const Quat& rotation, const Vec3& scale) const {
     const ShapeDesc d = Describe();
     const Vec3 s = glm::abs(scale);

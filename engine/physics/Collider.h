@@ -49,9 +49,12 @@ public:
 
     void OnEnabled() override;
     void OnDisabled() override;
+    void OnDestroyed() override;
 
 private:
     friend class PhysicsWorld;
+    // Its slot while registered; after it left, -2 - its entry in the departures waiting for
+    // the next report; else -1.
     int32_t proxy_ = -1;
 };
 

@@ -69,8 +69,7 @@ void Impl::UpdateBodyMode(BodyEntry& e) {
         e.mass = e.drag = e.angularDrag = -1;
         e.freeze = -1;
         e.gravity = Vec3(std::nanf(""));
-        uint64_t anc;
-        ChainHash(o, e.lastHash, anc);
+        e.lastHash = PoseStamp(o);
         e.lastScale = o.worldScale();
         bt->addRigidBody(e.rb.get());
         e.rb->activate(true);
@@ -134,9 +133,7 @@ void Impl::SyncBody(BodyEntry& e, float dt) {
         rb.setAngularFactor(b.FreezeRotation ? 0 : 1);
         if (b.FreezeRotation) rb.setAngularVelocity(btVector3(0, 0, 0));
     }
-    uint64_t h, anc;
-    ChainHash(o, h, anc);
-    if (h != e.lastHash) {
+    if (const uint64_t h = PoseStamp(o); h != e.lastHash) {
         // Moved by code since the last write-back: a teleport that keeps the velocity.
         e.lastHash = h;
         const btTransform t(ToBt(o.rotation()), ToBt(o.position()));
@@ -152,8 +149,7 @@ void Impl::WriteBack() {
         const btTransform& t = e.rb->getWorldTransform();
         SceneObject& o = e.body->object();
         o.SetPositionAndRotation(FromBt(t.getOrigin()), glm::normalize(FromBt(t.getRotation())));
-        uint64_t anc;
-        ChainHash(o, e.lastHash, anc);
+        e.lastHash = PoseStamp(o);
     }
 }
 

@@ -96,15 +96,31 @@ Impl::~Impl() {
         if (e.inWorld) bt->removeRigidBody(e.rb.get());
 }
 
-void Impl::ChainHash(const SceneObject& o, uint64_t& pose, uint64_t& ancestry) const {
+// The one answer to "may this object's world pose have changed since we last looked": its own
+// and its ancestors' pose versions, and who they are (re-parenting counts). A world-pose version
+// kept by the object itself can replace the walk.
+uint64_t Impl::PoseStamp(const SceneObject& o, uint64_t* ancestry) const {
     uint64_t h = 0x9E3779B97F4A7C15ULL, a = 0x51ED270B27D2A2F5ULL;
     for (const SceneObject* s = &o; s; s = s->parent()) {
         h = Mix(h + s->instanceId());
         h = Mix(h + s->poseVersion());
-        if (s != &o) a = Mix(a + s->instanceId());
+        if (ancestry && s != &o) a = Mix(a + s->instanceId());
     }
-    pose = h;
-    ancestry = a;
+    if (ancestry) *ancestry = a;
+    return h;
+}
+
+bool Impl::PoseChanged(Proxy& p) const {
+    const uint64_t stamp = PoseStamp(p.collider->object());
+    if (stamp == p.poseHash) return false;
+    p.poseHash = stamp;
+    return true;
+}
+
+uint64_t Impl::AncestryHash(const SceneObject& o) const {
+    uint64_t a = 0;
+    PoseStamp(o, &a);
+    return a;
 }
 
 uint64_t Impl::RelHash(const SceneObject& o, const SceneObject* stop) const {
@@ -241,11 +257,14 @@ uint32_t Impl::AddProxy(Collider& c) {
     } else {
         i = uint32_t(proxies.size());
         proxies.emplace_back();
+        listeners.emplace_back();
         liveSerial.push_back(0);
         wants.push_back(0);
     }
     Proxy& p = proxies[i];
     p = Proxy{};
+    Listeners& l = listeners[i];
+    l.receivers.clear(); // keeps its capacity for the slot
     p.collider = &c;
     p.serial = nextSerial++;
     if (nextSerial == 0) nextSerial = 1;
@@ -254,7 +273,7 @@ uint32_t Impl::AddProxy(Collider& c) {
     p.trigger = c.IsTrigger;
     p.staticFlag = o.isStatic();
     p.layer = o.layer();
-    p.dead = o.destroyQueued();
+    p.dead = o.destroyQueued() || c.destroyQueued();
     liveSerial[i] = p.dead ? 0 : p.serial;
     p.desc = c.Describe();
     if (p.desc.kind == ShapeKind::Capsule && (p.desc.direction < 0 || p.desc.direction > 2))
@@ -274,7 +293,8 @@ uint32_t Impl::AddProxy(Collider& c) {
                 o.Path());
         BuildMesh(p);
     }
-    ChainHash(o, p.poseHash, p.ancestry);
+    p.poseHash = PoseStamp(o);
+    p.ancestry = AncestryHash(o);
     UpdateGeometry(p, i);
     Attach(i);
     RefreshReceivers(i);
@@ -293,6 +313,15 @@ void Impl::RemoveProxy(uint32_t i) {
     RemoveFromBullet(p);
     MarkDirty(p);
     if (p.trigger) triggerHoles = true;
+    // The next report tells the live receivers of its pairs; the slot is free at once.
+    Departed& d = departing.Add();
+    d.serial = p.serial;
+    d.slot = i;
+    d.collider = p.collider;
+    d.wants = uint8_t(wants[i] & physics::kWantsAll);
+    d.receivers.swap(listeners[i].receivers);
+    listeners[i].receivers.clear();
+    p.collider->proxy_ = -2 - int32_t(departing.count - 1);
     p.collider = nullptr;
     p.serial = 0;
     liveSerial[i] = 0;
@@ -302,6 +331,68 @@ void Impl::RemoveProxy(uint32_t i) {
     p.shape.reset();
     p.mesh.reset();
     freeProxies.push_back(i);
+}
+
+const Impl::Departed* Impl::FindReported(uint32_t serial) const {
+    const auto end = reporting.items.begin() + long(reporting.count);
+    const auto it = std::lower_bound(reporting.items.begin(), end, serial,
+                                     [](const Departed& d, uint32_t s) { return d.serial < s; });
+    return it != end && it->serial == serial ? &*it : nullptr;
+}
+
+bool Impl::Silent() const { return unloading || self.world().shuttingDown(); }
+
+void Impl::ForgetCollider(Collider& c) {
+    // Called as the collider is destroyed: its pending exits go out now, while it can still be
+    // named, and no later report may touch it.
+    const auto forget = [&](size_t k) {
+        if (departing.items[k].collider != &c) return;
+        if (!Silent()) FlushDeparted(k);
+        departing.items[k].collider = nullptr;
+    };
+    if (std::find(departedTwice.begin(), departedTwice.end(), &c) != departedTwice.end()) {
+        // Left, came back and left again before a report: rare, so a search.
+        std::erase(departedTwice, &c);
+        for (size_t k = 0; k < departing.count; ++k) forget(k);
+    } else if (c.proxy_ < -1) {
+        forget(size_t(-2 - c.proxy_));
+    }
+    // Destroyed while its report is being delivered (a scene load from a handler).
+    for (size_t k = 0; k < reporting.count; ++k)
+        if (reporting.items[k].collider == &c) reporting.items[k].collider = nullptr;
+    if (c.proxy_ < 0) c.proxy_ = -1;
+}
+
+void Impl::FlushDeparted(size_t entry) {
+    if (pairsBySlotTick != tick) {
+        // Counting sort of prev's pair indices by slot, both sides; once per report at most.
+        pairsBySlotTick = tick;
+        pairsBySlotStart.assign(proxies.size() + 1, 0);
+        for (const Pair& q : prev) {
+            ++pairsBySlotStart[q.a + 1];
+            ++pairsBySlotStart[q.b + 1];
+        }
+        for (size_t k = 1; k < pairsBySlotStart.size(); ++k) pairsBySlotStart[k] += pairsBySlotStart[k - 1];
+        pairsBySlot.resize(prev.size() * 2);
+        rankOf.assign(pairsBySlotStart.begin(), pairsBySlotStart.end() - 1); // write cursors
+        for (uint32_t k = 0; k < uint32_t(prev.size()); ++k) {
+            pairsBySlot[rankOf[prev[k].a]++] = k;
+            pairsBySlot[rankOf[prev[k].b]++] = k;
+        }
+    }
+    const uint32_t slot = departing.items[entry].slot, serial = departing.items[entry].serial;
+    if (slot + 1 >= pairsBySlotStart.size()) return; // newer than the last report: no pairs
+    const int64_t report = tick + 1;
+    const int64_t outer = flushing;
+    flushing = int64_t(entry);
+    for (uint32_t k = pairsBySlotStart[slot]; k < pairsBySlotStart[slot + 1]; ++k) {
+        const Pair q = prev[pairsBySlot[k]];
+        const uint32_t sa = uint32_t(q.key >> 32), sb = uint32_t(q.key);
+        if ((q.a == slot ? sa : sb) != serial) continue; // an earlier collider of the slot
+        DeliverSide(q.key, q.a, sa, q.b, sb, Report::Exit, report);
+        DeliverSide(q.key, q.b, sb, q.a, sa, Report::Exit, report);
+    }
+    flushing = outer;
 }
 
 int32_t Impl::ResolveBody(const Collider& c) const {
@@ -357,32 +448,75 @@ void Impl::SetMover(uint32_t i, Mover m) {
 // ---------------------------------------------------------------- per step
 
 void Impl::RefreshReceivers(uint32_t i) {
-    // A hash of the receiving components' addresses tells when to look at their classes again.
-    // Components only leave at the end of a frame, so a new one at a freed address is always
-    // seen by a step or by the check in OnInput in between.
+    // The one place that decides who hears a proxy's reports, looked at each step. Components
+    // are appended to an object, so its list changed since the last look exactly when its count
+    // or its newest component did, whatever came and went in between. Receivers are held by
+    // handle: one that goes between two looks is skipped, never called. A component-added or
+    // removed notice from the world can replace the look.
     Proxy& p = proxies[i];
     const SceneObject& o = p.collider->object();
-    uint64_t sig = 0x84222325CBF29CE4ULL;
-    auto add = [&](const SceneObject& obj) {
-        for (const auto& c : obj.components()) sig = Mix(sig + uint64_t(uintptr_t(c.get())));
-        sig = Mix(sig + obj.components().size());
+    const SceneObject* owner = p.owner && p.owner != &o ? p.owner : nullptr;
+    const auto sign = [](const SceneObject* obj, uint64_t h) {
+        if (!obj) return h;
+        const auto& comps = obj->components();
+        h = Mix(h + uint64_t(uintptr_t(obj)) + comps.size());
+        if (!comps.empty()) {
+            const Component& c = *comps.back();
+            h = Mix(h + ((uint64_t(c.handleSlot()) << 32) | c.handleGeneration()));
+        }
+        return h;
     };
-    add(o);
-    if (p.owner && p.owner != &o) add(*p.owner);
+    // Kept in the proxy, which is read anyway: the listeners are only touched on a change.
+    const uint64_t sig = sign(owner, sign(&o, 0x84222325CBF29CE4ULL));
     if (sig == p.receiverSig) return;
     p.receiverSig = sig;
+    Listeners& l = listeners[i];
+    receiverScratch.assign(l.receivers.begin(), l.receivers.end());
+    l.receivers.clear();
     uint8_t w = 0;
-    for (const auto& c : o.components()) w |= physics::TriggerHooksOf(*c);
-    if (p.owner && p.owner != &o)
-        for (const auto& c : p.owner->components()) w |= physics::TriggerHooksOf(*c);
-    wants[i] = w;
+    auto add = [&](const SceneObject& obj) {
+        for (const auto& c : obj.components()) {
+            const uint8_t hooks = physics::TriggerHooksOf(*c);
+            if (!hooks) continue;
+            Receiver r;
+            r.ref = RefBase(c.get());
+            r.hooks = hooks;
+            // A receiver that stays keeps its live period; a new one starts at its first poll.
+            for (const Receiver& old : receiverScratch)
+                if (old.ref == r.ref) {
+                    r.live = old.live;
+                    r.liveSince = old.liveSince;
+                    break;
+                }
+            l.receivers.push_back(r);
+            w |= hooks;
+        }
+    };
+    add(o);
+    if (owner) add(*owner);
+    wants[i] = uint8_t(w | (wants[i] & kFresh));
+}
+
+void Impl::PollReceivers(uint32_t i) {
+    if (!(wants[i] & physics::kWantsAll)) return;
+    // Live periods are read at each report. A notice from the world when a component goes live
+    // or dormant would also catch one disabled and enabled again between two reports.
+    uint8_t f = 0;
+    for (Receiver& r : listeners[i].receivers) {
+        const auto* c = static_cast<const Component*>(r.ref.object());
+        const bool live = c && c->enabled() && !c->destroyQueued();
+        if (live && !r.live) r.liveSince = tick;
+        r.live = live;
+        f |= uint8_t(live && r.liveSince == tick);
+    }
+    wants[i] = uint8_t((wants[i] & ~kFresh) | (f ? kFresh : 0));
 }
 
 void Impl::SyncProxy(uint32_t i) {
     Proxy& p = proxies[i];
     Collider& c = *p.collider;
     const SceneObject& o = c.object();
-    const bool dead = o.destroyQueued();
+    const bool dead = o.destroyQueued() || c.destroyQueued();
     if (dead != p.dead) {
         MarkDirty(p);
         p.dead = dead;
@@ -418,17 +552,24 @@ void Impl::SyncProxy(uint32_t i) {
         }
         p.desc = d;
     }
-    uint64_t pose, anc;
-    ChainHash(o, pose, anc);
-    if (anc != p.ancestry) {
-        p.ancestry = anc;
-        Attach(i);
-    }
+    // Bodies' colliders take their stamp after the step; here a change only asks whether the
+    // collider moved under another body or within its own.
+    uint64_t anc = 0;
+    const uint64_t stamp = PoseStamp(o, &anc);
     RefreshReceivers(i);
+    PollReceivers(i);
+    const bool moved = stamp != p.poseHash;
+    if (moved) {
+        if (anc != p.ancestry) {
+            p.ancestry = anc;
+            Attach(i);
+            RefreshReceivers(i); // the body's object may be another one now
+        }
+    }
     if (p.mover == Mover::Body) {
         BodyEntry& e = bodies[size_t(p.body)];
         if (shapeChanged) e.compoundDirty = true;
-        if (&o != p.owner) {
+        if (moved && &o != p.owner) {
             const uint64_t r = RelHash(o, p.owner);
             if (r != p.relHash) {
                 p.relHash = r;
@@ -437,8 +578,8 @@ void Impl::SyncProxy(uint32_t i) {
         }
         return; // geometry follows the body after the step
     }
-    if (pose != p.poseHash || shapeChanged) {
-        p.poseHash = pose;
+    if (moved || shapeChanged || p.poseHash == 0) {
+        p.poseHash = stamp;
         UpdateGeometry(p, i);
         MarkDirty(p);
     }
@@ -449,11 +590,12 @@ void Impl::SyncProxies() {
     const uint32_t n = uint32_t(proxies.size());
     for (uint32_t i = 0; i < n; ++i)
         if (proxies[i].collider) SyncProxy(i);
-    // A changed trigger or static flag re-registers: old pairs end silently, new ones enter.
+    // A changed trigger or static flag re-registers: old pairs exit, new ones enter.
     for (uint32_t i : pending)
         if (Collider* c = proxies[i].collider) {
             self.Unregister(*c);
             self.Register(*c);
+            if (c->proxy_ >= 0) PollReceivers(uint32_t(c->proxy_));
         }
     if (triggerHoles) {
         triggerHoles = false;
@@ -608,84 +750,162 @@ void Impl::FindPairs() {
     for (size_t k = 0; k < raw.size(); ++k) cur[rankCount[rawRank[k]]++] = raw[k];
 }
 
+Collider* Impl::ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const {
+    if (Valid(slot, serial)) return proxies[slot].collider;
+    if (!departedToo || slot >= proxies.size()) return nullptr;
+    if (proxies[slot].serial == serial) return proxies[slot].collider; // its object is queued for destruction
+    if (flushing >= 0 && departing.items[size_t(flushing)].serial == serial)
+        return departing.items[size_t(flushing)].collider;
+    const Departed* d = FindReported(serial);
+    return d ? d->collider : nullptr;
+}
+
 void Impl::Diff() {
     stayCount = 0;
     enters.clear();
+    enterLate.clear();
     stays.clear();
     exits.clear();
+    // Departures so far are this report's; from now on they are for the next one.
+    for (size_t k = 0; k < departing.count; ++k)
+        if (Collider* c = departing.items[k].collider; c && c->proxy_ == -2 - int32_t(k)) c->proxy_ = -1;
+    std::swap(departing, reporting);
+    departing.count = 0;
+    departedTwice.clear();
+    std::sort(reporting.items.begin(), reporting.items.begin() + long(reporting.count),
+              [](const Departed& x, const Departed& y) { return x.serial < y.serial; });
     size_t i = 0, j = 0;
     while (i < prev.size() || j < cur.size()) {
         if (j == cur.size() || (i < prev.size() && prev[i].key < cur[j].key)) {
             const Pair& p = prev[i++];
-            // A pair whose collider went away (disabled, inactive, destroyed) ends silently.
-            if (Valid(p.a, uint32_t(p.key >> 32)) && Valid(p.b, uint32_t(p.key))) exits.push_back(p);
+            // A pair whose collider went away exits too, while both colliders still exist.
+            const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
+            if (ColliderOf(p.a, sa, true) && ColliderOf(p.b, sb, true)) exits.push_back(p);
         } else if (i == prev.size() || cur[j].key < prev[i].key) {
             enters.push_back(cur[j++]);
+            enterLate.push_back(0);
         } else {
+            const Pair& p = cur[j];
             ++stayCount;
-            if ((wants[cur[j].a] | wants[cur[j].b]) & physics::kWantsStay) stays.push_back(cur[j]);
+            if ((wants[p.a] | wants[p.b]) & kFresh) {
+                // Someone new to the pair hears its enter now.
+                enters.push_back(p);
+                enterLate.push_back(1);
+            }
+            if ((wants[p.a] | wants[p.b]) & physics::kWantsStay) stays.push_back(p);
             ++j;
             ++i;
         }
     }
     prev.swap(cur);
+    pairsBySlotTick = -1; // the index was of the old pairs
 }
 
-namespace {
-enum class Report { Enter, Stay, Exit };
+Impl::Departed* Impl::DepartedNamed(uint32_t serial) {
+    if (flushing >= 0 && departing.items[size_t(flushing)].serial == serial)
+        return &departing.items[size_t(flushing)];
+    return const_cast<Departed*>(FindReported(serial));
+}
+
+void Impl::DeliverSide(uint64_t pairKey, uint32_t hearer, uint32_t hearerSerial, uint32_t other,
+                       uint32_t otherSerial, Report r, int64_t report) {
+    // Each call may disable, destroy or create anything, so every step re-checks by serial that
+    // both colliders are still there. Exits also reach the receivers of a collider that left,
+    // as long as they are live themselves.
+    const bool exit = r == Report::Exit;
+    const uint8_t want = r == Report::Stay ? physics::kWantsStay
+                         : exit            ? physics::kWantsExit
+                                           : physics::kWantsEnter;
+    const bool enter = r == Report::Enter || r == Report::LateEnter;
+    // The receivers of this side: of its slot while the collider is registered, else what its
+    // departure kept. Looked up again after every call.
+    const auto receiversOfSelf = [&]() -> std::vector<Receiver>* {
+        if (hearer < proxies.size() && proxies[hearer].collider && proxies[hearer].serial == hearerSerial)
+            return exit || Valid(hearer, hearerSerial) ? &listeners[hearer].receivers : nullptr;
+        if (!exit) return nullptr;
+        Departed* d = DepartedNamed(hearerSerial);
+        return d && d->collider ? &d->receivers : nullptr;
+    };
+    {
+        const bool registered = hearer < proxies.size() && proxies[hearer].serial == hearerSerial;
+        const Departed* d = registered ? nullptr : DepartedNamed(hearerSerial);
+        for (size_t e = 0; !registered && !d && enter && e < departing.count; ++e) // left during this report
+            if (departing.items[e].serial == hearerSerial) d = &departing.items[e];
+        if (!((registered ? wants[hearer] : d ? d->wants : 0) & want)) return;
+    }
+    for (size_t k = 0;; ++k) {
+        // Checked before touching anything: a handler may have deleted objects (a scene load).
+        Collider* oc = ColliderOf(other, otherSerial, exit);
+        std::vector<Receiver>* list = receiversOfSelf();
+        if (!oc || !list) {
+            // Cut short: whoever did not hear this enter must not hear the pair's exit.
+            if (enter && hearer < proxies.size() && proxies[hearer].collider &&
+                proxies[hearer].serial == hearerSerial)
+                for (size_t m = k; m < listeners[hearer].receivers.size(); ++m) {
+                    const Receiver& rc = listeners[hearer].receivers[m];
+                    if ((rc.hooks & physics::kWantsExit) && (r == Report::Enter || rc.liveSince == report))
+                        unheard.push_back({pairKey, rc.ref, tick});
+                }
+            else if (enter)
+                for (size_t e = 0; e < departing.count; ++e) // it left during this report
+                    if (const Departed& d = departing.items[e]; d.serial == hearerSerial && d.collider)
+                        for (size_t m = k; m < d.receivers.size(); ++m) {
+                            const Receiver& rc = d.receivers[m];
+                            if ((rc.hooks & physics::kWantsExit) &&
+                                (r == Report::Enter || rc.liveSince == report))
+                                unheard.push_back({pairKey, rc.ref, tick});
+                        }
+            return;
+        }
+        if (k >= list->size()) return;
+        Receiver* rc = &(*list)[k];
+        if (!(rc->hooks & want) || !rc->live) continue;
+        auto* comp = static_cast<Component*>(rc->ref.object());
+        if (!comp || !comp->enabled() || comp->destroyQueued()) {
+            rc->live = false; // back later: a new live period
+            continue;
+        }
+        const SceneObject& target = comp->object();
+        if (target.destroyQueued() || !target.activeInTree()) continue;
+        // Stays and exits only for enters heard in this live period; a late enter only for those
+        // whose period starts now.
+        if (r == Report::LateEnter ? rc->liveSince != report : r != Report::Enter && rc->liveSince >= report)
+            continue;
+        if (exit && !unheard.empty() && std::any_of(unheard.begin(), unheard.end(), [&](const Unheard& u) {
+                return u.key == pairKey && u.who == rc->ref;
+            }))
+            continue;
+        switch (r) {
+        case Report::Enter:
+        case Report::LateEnter:
+            comp->OnTriggerEnter(*oc);
+            break;
+        case Report::Stay:
+            comp->OnTriggerStay(*oc);
+            break;
+        case Report::Exit:
+            comp->OnTriggerExit(*oc);
+            break;
+        }
+    }
 }
 
 void Impl::Deliver() {
-    // Each call may disable, destroy or create anything, so every step re-checks by serial
-    // that both colliders are still the ones the pair was found with.
-    auto side = [&](uint32_t self, uint32_t selfSerial, uint32_t other, uint32_t otherSerial, Report r) {
-        const uint8_t want = r == Report::Enter  ? physics::kWantsEnter
-                             : r == Report::Stay ? physics::kWantsStay
-                                                 : physics::kWantsExit;
-        if (!(wants[self] & want)) return;
-        for (int pass = 0; pass < 2; ++pass) {
-            if (!Valid(self, selfSerial) || !Valid(other, otherSerial)) return;
-            SceneObject* target = &proxies[self].collider->object();
-            if (pass == 1) {
-                if (proxies[self].owner == target) return;
-                target = proxies[self].owner;
-            }
-            for (size_t k = 0;; ++k) {
-                // Checked before touching the object: a handler may have deleted it (a scene
-                // load), and then the collider is gone too.
-                if (!Valid(self, selfSerial) || !Valid(other, otherSerial)) return;
-                const Proxy& sp = proxies[self];
-                if ((pass == 0 ? &sp.collider->object() : sp.owner) != target) break;
-                if (k >= target->components().size()) break;
-                if (target->destroyQueued() || !target->activeInTree()) break;
-                Component* comp = target->components()[k].get();
-                if (!comp->enabled() || !(physics::TriggerHooksOf(*comp) & want)) continue;
-                Collider& o = *proxies[other].collider;
-                switch (r) {
-                case Report::Enter:
-                    comp->OnTriggerEnter(o);
-                    break;
-                case Report::Stay:
-                    comp->OnTriggerStay(o);
-                    break;
-                case Report::Exit:
-                    comp->OnTriggerExit(o);
-                    break;
-                }
-            }
-        }
+    const auto pair = [&](const Pair& p, Report r) {
+        const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
+        DeliverSide(p.key, p.a, sa, p.b, sb, r, tick);
+        DeliverSide(p.key, p.b, sb, p.a, sa, r, tick);
     };
-    auto run = [&](const std::vector<Pair>& list, Report r) {
-        for (size_t k = 0; k < list.size(); ++k) {
-            const Pair p = list[k];
-            const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
-            side(p.a, sa, p.b, sb, r);
-            side(p.b, sb, p.a, sa, r);
-        }
-    };
-    run(exits, Report::Exit);
-    run(enters, Report::Enter);
-    run(stays, Report::Stay);
+    for (size_t k = 0; k < exits.size(); ++k) pair(exits[k], Report::Exit);
+    for (size_t k = 0; k < enters.size(); ++k)
+        pair(enters[k], enterLate[k] ? Report::LateEnter : Report::Enter);
+    for (size_t k = 0; k < stays.size(); ++k) pair(stays[k], Report::Stay);
+    for (size_t k = 0; k < reporting.count; ++k) {
+        reporting.items[k].collider = nullptr;
+        reporting.items[k].receivers.clear();
+    }
+    reporting.count = 0;
+    if (!unheard.empty()) std::erase_if(unheard, [&](const Unheard& u) { return u.tick < tick; });
 }
 
 void Impl::Refilter() {
@@ -708,13 +928,15 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::Register(Collider& c) {
-    if (c.proxy_ < 0) impl_->AddProxy(c);
+    if (c.proxy_ >= 0) return;
+    // Left and back before a report: the earlier slot is found by search if it is destroyed.
+    if (c.proxy_ < -1) impl_->departedTwice.push_back(&c);
+    impl_->AddProxy(c);
 }
 
 void PhysicsWorld::Unregister(Collider& c) {
     if (c.proxy_ < 0) return;
-    impl_->RemoveProxy(uint32_t(c.proxy_));
-    c.proxy_ = -1;
+    impl_->RemoveProxy(uint32_t(c.proxy_)); // leaves proxy_ naming its departure
 }
 
 Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
@@ -750,7 +972,7 @@ uint32_t PhysicsWorld::CollisionMask(int layer) const {
 
 bool PhysicsWorld::ApplySettings(const Json& settings, std::string_view sceneName) {
     SetGravity({0, -9.81f, 0});
-    impl_->matrix.fill(~0u);
+    impl_->matrix = world().content().layers().touches; // layers.json, then the scene's additions
     impl_->filterDirty = true;
     if (!settings.is_object() || !settings.contains("physics")) return true;
     bool ok = true;
@@ -805,7 +1027,12 @@ bool PhysicsWorld::ApplySettings(const Json& settings, std::string_view sceneNam
     return ok;
 }
 
+void PhysicsWorld::OnBeforeSceneUnload(int /*scene*/) { impl_->unloading = true; }
+
+void PhysicsWorld::Forget(Collider& c) { impl_->ForgetCollider(c); }
+
 void PhysicsWorld::OnSceneLoaded(int /*scene*/) {
+    impl_->unloading = false;
     World& w = world();
     ApplySettings(w.content().SceneSettings(w.activeSceneName()), w.activeSceneName());
 }
@@ -815,19 +1042,9 @@ void PhysicsWorld::SyncTransforms() {
     impl_->BuildIndexes();
 }
 
-void PhysicsWorld::OnInput() {
-    // A frame without a step: look at receivers now, before gameplay can add components at
-    // addresses freed at the end of the last frame.
-    Impl& m = *impl_;
-    if (m.lastTickFrame == world().time().frameCount) return;
-    for (uint32_t i = 0; i < uint32_t(m.proxies.size()); ++i)
-        if (m.proxies[i].collider) m.RefreshReceivers(i);
-}
-
 void PhysicsWorld::OnPhysicsStep(float dt) {
     Impl& m = *impl_;
     ++m.tick;
-    m.lastTickFrame = world().time().frameCount;
     m.lastDt = dt;
     // 1: read what code changed.
     m.SyncProxies();
@@ -862,10 +1079,7 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
             if (!e.body || !e.inWorld) continue;
             for (uint32_t i : e.colliders) {
                 Impl::Proxy& p = m.proxies[i];
-                uint64_t pose, anc;
-                m.ChainHash(p.collider->object(), pose, anc);
-                if (pose == p.poseHash) continue;
-                p.poseHash = pose;
+                if (!m.PoseChanged(p)) continue;
                 m.UpdateGeometry(p, i);
                 m.bodyDirty = true;
             }

@@ -12,16 +12,32 @@
 //     child of a body): all exits, then all enters, then all stays, each in a fixed order.
 // A pair reports when at least one collider is a trigger, their layers collide and they do
 // not belong to the same body or object. Enter comes on the first tick of an overlap, stay on
-// each later tick while it lasts, exit on the first tick without it. Colliders that are
-// disabled, deactivated or destroyed drop out of their pairs silently; coming back while
-// overlapping is a new enter. Handlers may move, create, disable and destroy objects (or load
-// a scene): moves count from the next tick, pairs of colliders gone mid-delivery are skipped,
-// and an object queued for destruction hears nothing more. Two static colliders never pair.
+// each later tick while it lasts, exit on the first tick without it. Two static colliders
+// never pair.
+//
+// A collider that leaves its pairs for any reason (disabled, its object or an ancestor
+// deactivated, as pools do, queued for destruction or destroyed, its trigger or static flag
+// changed) ends them with an exit at the next report, in the order of the other exits; a
+// collider destroyed before that report has its exits delivered as it is destroyed, while it
+// can still be named. Coming back while overlapping is a new enter. A scene unload or the
+// world's end takes its colliders without reports.
+//
+// Who hears: the live components of both objects (and of the body's object when a collider
+// sits on a child of a body) whose class overrides the hook. A component hears in live
+// periods: a period starts with an enter, on the next report, for every overlap already going
+// on, and ends silently when it goes dormant. So a component hears an exit or a stay only for
+// an enter it heard in the same period, and a list kept from enters and exits, cleared in
+// OnDisabled, is always true. The side that went hears nothing unless its components are
+// still live (only the collider went): then they hear the exit too.
+//
+// Handlers may move, create, disable and destroy objects (or load a scene): moves count from
+// the next tick; when a collider goes while its enter is being reported, those that had not
+// heard it yet hear neither it nor its exit; an object queued for destruction hears nothing more.
 // Trigger volumes are not Bullet objects: pairs come from our own grid and closed-form tests
 // (meshes go through Bullet's narrow phase), so code-moved pairs report like any other.
 //
 // Scene settings (the scene file's "settings" object), read when a scene loads; a load first
-// resets gravity and the layer matrix to their defaults:
+// resets gravity and the layer matrix (to layers.json's, engine/core/Layers.h):
 //   "physics": { "gravity": [0, -9.81, 0],
 //                "ignore": [ ["Player", "PlayerBullets"], ["Enemy", 9] ] }
 // "ignore" lists pairs of layers (names from the layer table, or numbers 0..31) that neither
@@ -89,9 +105,9 @@ public:
 
     // ---- WorldSystem ----
     void OnPhysicsStep(float dt) override;
-    void OnInput() override;
     void OnAttached() override { OnSceneLoaded(world().activeScene()); }
     void OnSceneLoaded(int scene) override;
+    void OnBeforeSceneUnload(int scene) override;
 
     struct Impl;
 
@@ -101,6 +117,7 @@ private:
     friend class ConstantForce;
     void Register(Collider& c);
     void Unregister(Collider& c);
+    void Forget(Collider& c); // the collider is being destroyed
     void Register(PhysicsBody& b);
     void Unregister(PhysicsBody& b);
     void Register(ConstantForce& f);

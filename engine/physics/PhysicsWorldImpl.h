@@ -29,6 +29,15 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btBvhTriangleMeshShape> shape; // unscaled; proxies wrap it with their scale
     };
 
+    // A component that hears a proxy's reports. It hears them in live periods: each starts
+    // with an enter for every overlap already going on and ends silently (see PhysicsWorld.h).
+    struct Receiver {
+        RefBase ref; // reads null once the component is really gone
+        uint8_t hooks = 0;
+        bool live = false;     // as seen at the last report (or delivery)
+        int64_t liveSince = 0; // first report of its current live period
+    };
+
     struct Proxy {
         // Hot during pair finding: keep together.
         Collider* collider = nullptr; // null: free slot
@@ -39,10 +48,10 @@ struct PhysicsWorld::Impl {
         physics::ShapeGeo geo;
         Bounds box;
         ShapeDesc desc;
-        uint64_t poseHash = 0;    // object chain (ids and pose versions) at the last geometry update
+        uint64_t poseHash = 0;    // PoseStamp at the last geometry update
         uint64_t ancestry = 0;    // ids of the ancestors: a change means re-parenting
         uint64_t relHash = 0;     // chain below the body's object (compound layout)
-        uint64_t receiverSig = 0; // the components that hear its reports, when `wants` was read
+        uint64_t receiverSig = 0; // the component lists its receivers were read from
         int32_t body = -1;        // attached body entry
         int layer = 0;
         bool staticFlag = false;
@@ -60,6 +69,31 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btRigidBody> object;
         bool inBullet = false;
         int64_t keepUntil = 0;
+    };
+
+    // Per slot, beside the proxies (cold during pair finding): who hears the proxy's reports,
+    // on its object, then on the body's object.
+    struct Listeners {
+        std::vector<Receiver> receivers;
+    };
+
+    // What is left of a collider that left, until the next report has told the live receivers
+    // of its pairs. Its slot is free at once (and may hold another collider by then).
+    struct Departed {
+        uint32_t serial = 0, slot = 0;
+        Collider* collider = nullptr; // null once destroyed
+        uint8_t wants = 0;
+        std::vector<Receiver> receivers; // taken from the slot; entries are reused with their capacity
+    };
+    // Departures since the last report, and those the current report is telling of (sorted
+    // by serial). Only the first `...Count` entries are in use.
+    struct DepartedList {
+        std::vector<Departed> items;
+        size_t count = 0;
+        Departed& Add() {
+            if (count == items.size()) items.emplace_back();
+            return items[count++];
+        }
     };
 
     struct BodyEntry {
@@ -93,7 +127,6 @@ struct PhysicsWorld::Impl {
     ~Impl();
 
     PhysicsWorld& self;
-    World* world = nullptr;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
@@ -106,12 +139,33 @@ struct PhysicsWorld::Impl {
     bool filterDirty = false;
 
     std::vector<Proxy> proxies;
+    std::vector<Listeners> listeners;
     // Per slot: the serial while the proxy lives and its object is not queued for destruction,
     // else 0. Kept apart from the proxies so that checks during delivery stay in cache.
     std::vector<uint32_t> liveSerial;
     // Per slot: which trigger hooks the components hearing its reports override. A pair that
     // nobody on either side listens to for a kind of report is not delivered at all.
+    // kFresh: a receiver's live period starts at this report (it hears late enters).
     std::vector<uint8_t> wants;
+    static constexpr uint8_t kFresh = 8;
+    // Colliders that left (disabled, deactivated, destroyed, flags changed): since the last
+    // report, and being reported. A pending one is found through its collider's proxy_ field.
+    DepartedList departing, reporting;
+    std::vector<Collider*> departedTwice; // registered again while a departure was pending
+    int64_t flushing = -1;                // entry of `departing` whose exits go out right now
+    bool unloading = false;               // a scene unload: its colliders go without reports
+    // Pairs of `prev` by slot, built when a destroyed collider needs its pairs between reports.
+    std::vector<uint32_t> pairsBySlot, pairsBySlotStart;
+    int64_t pairsBySlotTick = -1;
+    std::vector<Receiver> receiverScratch;
+    // Receivers that missed an enter because a collider left while it was being reported: they
+    // must not hear the exit either. Kept until the report after the one that made them.
+    struct Unheard {
+        uint64_t key;
+        RefBase who;
+        int64_t tick;
+    };
+    std::vector<Unheard> unheard;
     std::vector<uint32_t> freeProxies;
     uint32_t nextSerial = 1;
     struct TriggerRef {
@@ -129,9 +183,9 @@ struct PhysicsWorld::Impl {
     bool staticDirty = true, codeDirty = true, bodyDirty = true;
 
     std::vector<Pair> prev, cur, raw, enters, stays, exits;
+    std::vector<uint8_t> enterLate; // per entry of `enters`: only receivers new to the pair hear it
     std::vector<uint32_t> rawRank, rankOf, rankCount;
     int64_t stayCount = 0;
-    int64_t lastTickFrame = -1;
     std::vector<uint32_t> pending, toAdd, activeKinematic;
     struct Found {
         uint32_t serial;
@@ -152,7 +206,10 @@ struct PhysicsWorld::Impl {
     void AddToBullet(Proxy& p, uint32_t index);
     void RemoveFromBullet(Proxy& p);
     void BuildMesh(Proxy& p);
-    void ChainHash(const SceneObject& o, uint64_t& pose, uint64_t& ancestry) const;
+    // With `ancestry`, also the ids of the ancestors (a change means re-parenting).
+    uint64_t PoseStamp(const SceneObject& o, uint64_t* ancestry = nullptr) const;
+    bool PoseChanged(Proxy& p) const;
+    uint64_t AncestryHash(const SceneObject& o) const;
     uint64_t RelHash(const SceneObject& o, const SceneObject* stop) const;
     void UpdateGeometry(Proxy& p, uint32_t index);
     bool EnsureShape(Proxy& p);
@@ -167,6 +224,16 @@ struct PhysicsWorld::Impl {
     // ---- per step ----
     void SyncProxies();
     void RefreshReceivers(uint32_t i);
+    void PollReceivers(uint32_t i);
+    void ForgetCollider(Collider& c);
+    void FlushDeparted(size_t entry);
+    const Departed* FindReported(uint32_t serial) const;
+    Departed* DepartedNamed(uint32_t serial); // being flushed, or in this report
+    Collider* ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const;
+    enum class Report : uint8_t { Enter, LateEnter, Stay, Exit };
+    void DeliverSide(uint64_t pairKey, uint32_t hearer, uint32_t hearerSerial, uint32_t other,
+                     uint32_t otherSerial, Report r, int64_t report);
+    bool Silent() const; // scene unload or world shutdown: departures report nothing
     void SyncProxy(uint32_t i);
     void BuildIndexes();
     void ActivateKinematicsNearBodies(float dt);

@@ -17,6 +17,7 @@ namespace strat::testing {
 // Records "enter:<other object>" etc., with the tick number.
 class TriggerSpy : public Component {
 public:
+    static constexpr const char* kTypeName = "TriggerSpy"; // loadable in test scenes
     struct Entry {
         int tick;
         std::string what;

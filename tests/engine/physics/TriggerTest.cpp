@@ -1,10 +1,13 @@
 // Trigger reports: enter / stay / exit across ticks, who gets them, the layer matrix, colliders
-// that go away, and handlers that change the scene while reports are delivered.
+// that go away, components switched mid-overlap, and handlers that change the scene while
+// reports are delivered.
 #include "PhysicsFixture.h"
 
 #include "engine/core/Content.h"
 #include "engine/core/Log.h"
 #include "helpers/TempDir.h"
+
+#include <algorithm>
 
 namespace strat {
 namespace {
@@ -169,60 +172,131 @@ TEST_F(TriggerTest, SceneSettingsAreReadOnLoadAndFaultsNameTheScene) {
     EXPECT_TRUE(capture.Contains("unknown key \"wind\""));
 }
 
-TEST_F(TriggerTest, GoneCollidersLeaveSilentlyAndComingBackIsANewEnter) {
-    enum class Away { Deactivate, DisableCollider, DisableParent };
-    for (Away away : {Away::Deactivate, Away::DisableCollider, Away::DisableParent}) {
-        SCOPED_TRACE(int(away));
-        World w;
-        SceneObject* zone = w.CreateObject("Zone");
-        zone->AddComponent<SphereCollider>()->IsTrigger = true;
-        auto* zoneSpy = zone->AddComponent<TriggerSpy>();
-        SceneObject* holder = w.CreateObject("Holder");
-        SceneObject* crate = w.CreateObject("Crate", holder);
-        auto* col = crate->AddComponent<BoxCollider>();
-        auto* crateSpy = crate->AddComponent<TriggerSpy>();
-        auto set = [&](bool on) {
-            switch (away) {
-            case Away::Deactivate:
-                crate->SetActive(on);
+// A collider that leaves a pair for any reason gives each live side one exit; the side that
+// went hears nothing unless its components are still live (only the collider went). Coming
+// back while overlapping is one new enter.
+TEST_F(TriggerTest, ALeavingColliderGivesEachLiveSideOneExit) {
+    enum class Away { Object, Ancestor, Collider, DestroyObject, DestroyCollider };
+    struct Case {
+        const char* name;
+        Away away;
+        int crateExits;
+        bool comesBack;
+    };
+    const Case cases[] = {
+        {"object deactivated (as a pool does)", Away::Object, 0, true},
+        {"ancestor deactivated", Away::Ancestor, 0, true},
+        {"collider disabled", Away::Collider, 1, true},
+        {"object destroyed", Away::DestroyObject, 0, false},
+        {"collider destroyed", Away::DestroyCollider, 1, false},
+    };
+    for (const Case& c : cases) {
+        for (bool reportFirst : {true, false}) {
+            // Either a report comes before the change takes effect, or (destroyed colliders)
+            // the object goes at the end of a frame without a physics tick.
+            SCOPED_TRACE(std::string(c.name) +
+                         (reportFirst ? ", then a report" : ", then a frame without one"));
+            World w;
+            SceneObject* zone = w.CreateObject("Zone");
+            zone->AddComponent<SphereCollider>()->IsTrigger = true;
+            auto* zoneSpy = zone->AddComponent<TriggerSpy>();
+            SceneObject* holder = w.CreateObject("Holder");
+            SceneObject* crate = w.CreateObject("Crate", holder);
+            auto* col = crate->AddComponent<BoxCollider>();
+            auto* crateSpy = crate->AddComponent<TriggerSpy>();
+            w.Step(0.02f);
+            ASSERT_EQ(zoneSpy->enters, 1);
+            switch (c.away) {
+            case Away::Object:
+                crate->SetActive(false);
                 break;
-            case Away::DisableCollider:
-                col->SetEnabled(on);
+            case Away::Ancestor:
+                holder->SetActive(false);
                 break;
-            case Away::DisableParent:
-                holder->SetActive(on);
+            case Away::Collider:
+                col->SetEnabled(false);
+                break;
+            case Away::DestroyObject:
+                w.Destroy(crate);
+                break;
+            case Away::DestroyCollider:
+                w.Destroy(col);
                 break;
             }
-        };
-        w.Step(0.02f);
-        set(false);
-        w.Step(0.02f);
-        w.Step(0.02f);
-        EXPECT_EQ(zoneSpy->exits, 0);
-        EXPECT_EQ(crateSpy->exits, 0);
-        set(true);
-        w.Step(0.02f);
-        EXPECT_EQ(zoneSpy->enters, 2);
-        EXPECT_EQ(zoneSpy->exits, 0);
-        // A collider turned into a trigger re-joins as well: its old pair ends without a report.
-        col->IsTrigger = true;
-        w.Step(0.02f);
-        EXPECT_EQ(zoneSpy->enters, 3);
-        EXPECT_EQ(zoneSpy->exits, 0);
+            w.Step(reportFirst ? 0.02f : 0.001f);
+            for (int i = 0; i < 3; ++i) w.Step(0.02f);
+            EXPECT_EQ(zoneSpy->exits, 1);
+            EXPECT_EQ(zoneSpy->log.back().what, "exit:Crate");
+            EXPECT_EQ(zoneSpy->stays, 0);
+            if (c.away != Away::DestroyObject) { EXPECT_EQ(crateSpy->exits, c.crateExits); }
+            if (!c.comesBack) continue;
+            holder->SetActive(true);
+            crate->SetActive(true);
+            col->SetEnabled(true);
+            w.Step(0.02f);
+            EXPECT_EQ(zoneSpy->enters, 2);
+            EXPECT_EQ(zoneSpy->exits, 1);
+            EXPECT_EQ(crateSpy->enters, 2);
+        }
     }
 }
 
-TEST_F(TriggerTest, DestroyedObjectLeavesSilently) {
+TEST_F(TriggerTest, AColliderMadeATriggerExitsAndEntersInOneReport) {
     SceneObject* zone = Object("Zone", {0, 0, 0});
     Sphere(zone, 2, true);
     TriggerSpy* spy = Spy(zone);
-    SceneObject* a = Object("A", {1, 0, 0});
-    Sphere(a, 0.5f);
+    auto* crate = Box(Object("Crate", {0.5f, 0, 0}), {1, 1, 1});
     Ticks(1);
-    world.Destroy(a);
-    Ticks(3);
-    EXPECT_EQ(spy->enters, 1);
-    EXPECT_EQ(spy->exits, 0);
+    crate->IsTrigger = true;
+    Ticks(1);
+    EXPECT_EQ(spy->log, (std::vector<Entry>{{1, "enter:Crate"}, {2, "exit:Crate"}, {2, "enter:Crate"}}));
+}
+
+// Keeps who is inside from enter and exit, forgetting them when it goes dormant, and counts
+// reports that do not fit the list.
+class Occupants : public Component {
+public:
+    std::vector<std::string> inside;
+    int faults = 0;
+    void OnTriggerEnter(Collider& c) override {
+        if (std::find(inside.begin(), inside.end(), c.object().name()) != inside.end()) ++faults;
+        inside.push_back(c.object().name());
+    }
+    void OnTriggerExit(Collider& c) override {
+        if (std::erase(inside, c.object().name()) != 1) ++faults;
+    }
+    void OnDisabled() override { inside.clear(); }
+};
+
+// What a live component hears pairs up, however it is switched while bodies come and go: an
+// enter for each overlap it joins (also those already going on when it comes live), an exit
+// only after an enter it heard.
+TEST_F(TriggerTest, AListKeptFromEntersAndExitsStaysTrue) {
+    SceneObject* zone = Object("Zone", {0, 0, 0}, true);
+    Box(zone, {2, 2, 2}, true);
+    auto* list = zone->AddComponent<Occupants>();
+    SceneObject* ball = Object("Ball", {5, 0, 0});
+    Sphere(ball, 0.5f);
+    // One row per tick: the ball inside, and the list enabled before the tick.
+    const struct {
+        bool inside, listOn;
+    } script[] = {
+        {false, true}, {true, true},   {true, false}, {true, true}, // entered, off and on inside
+        {false, true}, {true, false},  {true, true},  {true, true}, // entered while off
+        {true, false}, {false, false}, {false, true}, {true, true}, // left while off
+        {true, false}, {false, true},  {false, true}, {true, true}, // on in the tick it leaves
+    };
+    for (const auto& row : script) {
+        SCOPED_TRACE(TriggerSpy::tick);
+        ball->SetPosition({row.inside ? 0.0f : 5.0f, 0, 0});
+        list->SetEnabled(row.listOn);
+        Ticks(1);
+        if (row.listOn) {
+            EXPECT_EQ(list->inside,
+                      row.inside ? std::vector<std::string>{"Ball"} : std::vector<std::string>{});
+        }
+    }
+    EXPECT_EQ(list->faults, 0);
 }
 
 // Destroys, disables, moves and spawns from inside trigger handlers.
@@ -299,21 +373,27 @@ TEST_F(TriggerTest, HandlersThatChangeTheSceneAreSafe) {
         for (int f = 0; f < 4; ++f) w.Step(0.02f);
         switch (mode) {
         case Rowdy::DestroyOther:
-            // Objects queued for destruction get no further reports; the zone hears all six.
+            // Objects queued for destruction get no further reports; the zone hears all six
+            // come and go.
             EXPECT_EQ(zoneEnters, 6);
             EXPECT_EQ(crateEnters, 0);
-            EXPECT_EQ(zoneExits, 0);
+            EXPECT_EQ(zoneExits, 6);
+            EXPECT_EQ(crateExits, 0);
             break;
         case Rowdy::DestroySelf:
             EXPECT_EQ(calls, 1);
             EXPECT_EQ(zoneEnters, 0);
             EXPECT_EQ(crateEnters, 6);
+            EXPECT_EQ(crateExits, 6);
             break;
         case Rowdy::DisableOtherCollider:
-            // Each crate's collider goes during its own report: nobody after the handler hears it.
+            // Each crate's collider goes during its own report: nobody after the handler hears
+            // it, so nobody hears it end either.
             EXPECT_EQ(calls, 6);
             EXPECT_EQ(zoneEnters, 0);
             EXPECT_EQ(crateEnters, 0);
+            EXPECT_EQ(zoneExits, 0);
+            EXPECT_EQ(crateExits, 0);
             break;
         case Rowdy::MoveOther:
             EXPECT_EQ(zoneEnters, 6);
@@ -368,7 +448,8 @@ TEST_F(TriggerTest, ASceneLoadFromAHandlerEndsDeliveryCleanly) {
 class Quiet : public Component {}; // overrides no trigger hook
 
 // Only components whose class has a trigger hook are called; the set is looked at again when
-// components come and go, also in frames without a physics step.
+// components come and go, also in frames without a physics step. One that joins an overlap
+// under way hears its enter first.
 TEST_F(TriggerTest, ComponentsAddedLaterAreHeard) {
     SceneObject* zone = Object("Zone", {0, 0, 0});
     Sphere(zone, 2, true);
@@ -377,16 +458,15 @@ TEST_F(TriggerTest, ComponentsAddedLaterAreHeard) {
     Quiet* quiet = crate->AddComponent<Quiet>();
     Ticks(2); // overlapping, nobody listening
     TriggerSpy* first = Spy(zone);
-    Ticks(1);
-    EXPECT_EQ(first->stays, 1);
+    Ticks(2);
+    EXPECT_EQ(first->log, (std::vector<Entry>{{3, "enter:Crate"}, {4, "stay:Crate"}}));
     // Swap a component for a listener with no physics step between.
     world.Destroy(quiet);
     world.Step(0.001f);
     TriggerSpy* second = Spy(crate);
     world.Step(0.001f);
     Ticks(2);
-    EXPECT_EQ(second->stays, 2);
-    EXPECT_EQ(second->log.front(), (Entry{TriggerSpy::tick - 1, "stay:Zone"}));
+    EXPECT_EQ(second->log, (std::vector<Entry>{{5, "enter:Zone"}, {6, "stay:Zone"}}));
 }
 
 TEST_F(TriggerTest, ABodyAddedLaterJoinsItsCollidersIntoOne) {
