@@ -3,32 +3,48 @@
 #include "engine/core/Content.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
-#include "engine/platform/App.h"
-#include "engine/platform/Prefs.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace strat {
 
 const char* PhaseName(Phase p) {
-    static const char* names[] = {"load", "physics", "input", "start", "tick", "late", "render", "end"};
+    static const char* names[] = {"load", "input", "start", "physics", "tick", "late", "render", "end"};
     return names[int(p)];
+}
+
+namespace {
+// Live worlds in creation order; Current() is the newest.
+std::vector<World*>& LiveWorlds() {
+    static std::vector<World*> worlds;
+    return worlds;
+}
+} // namespace
+
+World* World::Current() {
+    const std::vector<World*>& w = LiveWorlds();
+    return w.empty() ? nullptr : w.back();
 }
 
 World::World(WorldConfig config) : config_(std::move(config)), random_(config_.seed) {
     input_ = std::make_unique<Input>();
     content_ = std::make_unique<Content>(*this, config_.contentDir);
-    prefs_ = std::make_unique<PreferenceStore>(config_.saveDir.empty() ? std::filesystem::path()
-                                                                       : config_.saveDir / "prefs.json");
-    if (!config_.saveDir.empty()) prefs_->Load();
-    app_ = std::make_unique<AppServices>();
-    previous_ = current_;
-    current_ = this;
+    if (HostServices::Factory make = HostServices::factory()) services_ = make(config_);
+    LiveWorlds().push_back(this);
+}
+
+HostServices& World::services() {
+    if (!services_) {
+        log::Error("no platform services: the platform layer is not linked into this program");
+        std::abort();
+    }
+    return *services_;
 }
 
 World::~World() {
     shuttingDown_ = true;
-    if (current_ == this) current_ = previous_;
+    std::erase(LiveWorlds(), this);
     // Roots first; DestroyNow takes the children with them.
     for (size_t i = 0; i < objects_.size(); ++i)
         if (SceneObject* o = objects_[i]; o && !o->parent_) DestroyNow(*o);
@@ -79,7 +95,8 @@ void World::Destroy(Object* target, float delay) {
         delayedDestroy_.push_back({RefBase(target), time_.time + delay});
         return;
     }
-    if (auto* o = dynamic_cast<SceneObject*>(target)) {
+    if (target->isSceneObject()) {
+        auto* o = static_cast<SceneObject*>(target);
         if (o->destroyQueued_) return;
         struct Mark {
             static void Run(SceneObject& s) {
@@ -88,9 +105,12 @@ void World::Destroy(Object* target, float delay) {
             }
         };
         Mark::Run(*o);
-    } else if (auto* c = dynamic_cast<Component*>(target)) {
+    } else if (target->castType() != 0) { // an attached component
+        auto* c = static_cast<Component*>(target);
         if (c->destroyQueued_) return;
         c->destroyQueued_ = true;
+    } else {
+        return;
     }
     destroyQueue_.push_back(RefBase(target));
 }
@@ -307,12 +327,34 @@ void World::GoLive(Component& c) {
         c.startQueued_ = true;
         startQueue_.push_back(&c);
     }
+    // OnEnabled may have switched it off again.
+    if (c.live_)
+        for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnComponentLive(c);
 }
 
 void World::GoDormant(Component& c) {
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnComponentDormant(c);
     c.live_ = false;
     UnlistHooks(c);
     c.OnDisabled();
+}
+
+void World::RunStarts() {
+    // Drained to the end: what goes live inside OnStart starts in this same pass, in order.
+    while (!startQueue_.empty()) {
+        startSnapshot_.clear();
+        startSnapshot_.swap(startQueue_);
+        for (size_t i = 0; i < startSnapshot_.size(); ++i) {
+            Component* c = startSnapshot_[i];
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->live_ && !c->started_ && !c->destroyQueued_) {
+                c->started_ = true;
+                c->OnStart();
+            }
+        }
+        startSnapshot_.clear();
+    }
 }
 
 void World::ListHooks(Component& c) {
@@ -356,8 +398,10 @@ void World::DestroyComponentNow(Component& c) {
     c.routines_.clear();
     if (c.created_) c.OnDestroyed();
     if (c.startQueued_) {
-        std::erase(startQueue_, &c);
+        // Holes, not erasure: the start pass may be walking these lists right now.
+        std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
         std::replace(startSnapshot_.begin(), startSnapshot_.end(), &c, static_cast<Component*>(nullptr));
+        c.startQueued_ = false;
     }
     UnlistHooks(c);
     auto& comps = c.object_->components_;
@@ -407,10 +451,10 @@ void World::FlushDestroyed() {
         for (const RefBase& r : destroyFlushing_) {
             Object* t = r.object();
             if (!t) continue;
-            if (auto* o = dynamic_cast<SceneObject*>(t))
-                DestroyNow(*o);
-            else if (auto* c = dynamic_cast<Component*>(t))
-                DestroyComponentNow(*c);
+            if (t->isSceneObject())
+                DestroyNow(*static_cast<SceneObject*>(t));
+            else
+                DestroyComponentNow(*static_cast<Component*>(t));
         }
     }
 }
@@ -639,11 +683,13 @@ void World::RunPhysicsTicks() {
         time_.inPhysicsTick = true;
         time_.deltaTime = time_.fixedDeltaTime;
         time_.fixedTime += fixed;
+        RunStarts(); // what went live in the previous tick's reports
         auto& list = hookLists_[2];
         const size_t n = list.size();
         for (size_t i = 0; i < n; ++i)
             if (Component* c = list[i]; c && c->started_) c->OnPhysicsTick();
         ResumeRoutines(WaitKind::PhysicsTick);
+        RunStarts(); // a bullet spawned by a physics tick starts before its first contact
         for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnPhysicsStep(time_.fixedDeltaTime);
         time_.inPhysicsTick = false;
     }
@@ -672,31 +718,21 @@ void World::Step(float realSeconds) {
     FinishSceneLoad();
     TimePhase(Phase::Load, t0);
 
-    phase_ = Phase::Physics;
-    RunPhysicsTicks();
-    TimePhase(Phase::Physics, t0);
-
     phase_ = Phase::Input;
     input_->BeginFrame();
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnInput();
     TimePhase(Phase::Input, t0);
 
     phase_ = Phase::Start;
-    startSnapshot_.clear();
-    startSnapshot_.swap(startQueue_);
-    for (size_t i = 0; i < startSnapshot_.size(); ++i) {
-        Component* c = startSnapshot_[i];
-        if (!c) continue;
-        c->startQueued_ = false;
-        if (c->live_ && !c->started_ && !c->destroyQueued_) {
-            c->started_ = true;
-            c->OnStart();
-        }
-    }
-    startSnapshot_.clear();
+    RunStarts();
     TimePhase(Phase::Start, t0);
 
+    phase_ = Phase::Physics;
+    RunPhysicsTicks();
+    TimePhase(Phase::Physics, t0);
+
     phase_ = Phase::Tick;
+    RunStarts(); // went live during physics
     {
         auto& list = hookLists_[0];
         const size_t n = list.size();
@@ -728,6 +764,10 @@ void World::Step(float realSeconds) {
     CompactHooks();
     TimePhase(Phase::End, t0);
     profile_.lastFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+    if (stepCheck_) {
+        const std::vector<std::string> faults = Validate();
+        if (!faults.empty()) stepCheck_(*this, faults);
+    }
 }
 
 // ---------------------------------------------------------------- application
