@@ -327,13 +327,18 @@ void World::GoLive(Component& c) {
         c.startQueued_ = true;
         startQueue_.push_back(&c);
     }
-    // OnEnabled may have switched it off again.
-    if (c.live_)
+    // OnEnabled may have switched it off (and on) again: systems hear live and dormant in pairs.
+    if (c.live_ && !c.noticed_) {
+        c.noticed_ = true;
         for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnComponentLive(c);
+    }
 }
 
 void World::GoDormant(Component& c) {
-    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnComponentDormant(c);
+    if (c.noticed_) {
+        c.noticed_ = false;
+        for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnComponentDormant(c);
+    }
     c.live_ = false;
     UnlistHooks(c);
     c.OnDisabled();
@@ -412,9 +417,28 @@ void World::DestroyComponentNow(Component& c) {
         }
 }
 
-void World::DestroyNow(SceneObject& o) {
-    o.destroyQueued_ = true;
-    while (!o.children_.empty()) DestroyNow(*o.children_.back());
+void World::DestroyNow(SceneObject& root) {
+    // Children before their parent, the last child first; the children are looked at again
+    // after each one goes, since hooks may add more. A stack instead of recursion: trees may
+    // be deeper than the thread's stack.
+    std::vector<SceneObject*>& stack = destroyStack_;
+    const size_t base = stack.size();
+    root.destroyQueued_ = true;
+    stack.push_back(&root);
+    while (stack.size() > base) {
+        SceneObject& o = *stack.back();
+        if (!o.children_.empty()) {
+            SceneObject* c = o.children_.back();
+            c->destroyQueued_ = true;
+            stack.push_back(c);
+            continue;
+        }
+        stack.pop_back();
+        DestroyChildless(o);
+    }
+}
+
+void World::DestroyChildless(SceneObject& o) {
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
         c.destroyQueued_ = true;

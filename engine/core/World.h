@@ -256,7 +256,8 @@ private:
     void ValidateObject(const SceneObject& o, std::vector<std::string>& out) const;
     void ListHooks(Component& c);
     void UnlistHooks(Component& c);
-    void DestroyNow(SceneObject& o);
+    void DestroyNow(SceneObject& root);
+    void DestroyChildless(SceneObject& o);
     void DestroyComponentNow(Component& c);
     void FlushDestroyed();
     void FinishSceneLoad();
@@ -311,6 +312,8 @@ private:
     int64_t physicsTicks_ = 0;
     bool systemsDirty_ = false;
     std::vector<Component*> startSnapshot_;
+    mutable std::vector<const SceneObject*> validateStack_; // scratch of Validate
+    std::vector<SceneObject*> destroyStack_;                // scratch of DestroyNow
 };
 
 template <class T>

@@ -38,13 +38,6 @@ void World::ValidateObject(const SceneObject& o, std::vector<std::string>& out) 
         }
         if (c->parent_ != &o) fault(fmt::format("child \"{}\" names another parent", c->name_));
     }
-    // A cycle would make the parent walk endless; the chain can be no longer than the world.
-    size_t depth = 0;
-    for (const SceneObject* p = o.parent_; p && depth <= objects_.size(); p = p->parent_) ++depth;
-    if (depth > objects_.size()) {
-        fault("parent chain has a cycle");
-        return;
-    }
     const bool parentActive = o.parent_ ? o.parent_->activeInTree_ : true;
     if (o.activeInTree_ != (parentActive && o.activeSelf_ && o.scene_ != kTemplateScene))
         fault("active-in-tree flag disagrees with its parent and own flag");
@@ -85,6 +78,7 @@ void World::ValidateObject(const SceneObject& o, std::vector<std::string>& out) 
                 cfault(fmt::format("listed in hook list {} while it must not be", k));
             if (at >= 0 && !listed) cfault(fmt::format("hook index {} points at another entry", k));
         }
+        if (c.noticed_ && !c.live_) cfault("systems still list it while dormant");
         if (c.started_ && c.startQueued_) cfault("started but still queued to start");
         if (c.live_ && !c.started_ && !c.startQueued_) cfault("live, not started and not queued to start");
     }
@@ -110,6 +104,23 @@ std::vector<std::string> World::Validate() const {
             queuedFromObjects += c->startQueued_;
         }
     }
+    // Every object hangs below a root; one that cannot be reached from a root sits on a cycle.
+    size_t reached = 0;
+    std::vector<const SceneObject*>& stack = validateStack_;
+    stack.clear();
+    for (const SceneObject* o : objects_)
+        if (o && !o->parent_) stack.push_back(o);
+    while (!stack.empty() && reached <= objects_.size()) {
+        const SceneObject* o = stack.back();
+        stack.pop_back();
+        ++reached;
+        for (const SceneObject* c : o->children_)
+            if (c->parent_ == o) stack.push_back(c);
+    }
+    stack.clear();
+    if (reached != objects_.size() - freeSlots)
+        out.push_back(fmt::format("{} objects reachable from roots, {} in the world (a parent cycle?)",
+                                  reached, objects_.size() - freeSlots));
     if (freeSlots != freeObjectSlots_.size())
         out.push_back(
             fmt::format("{} empty object slots but {} on the free list", freeSlots, freeObjectSlots_.size()));
