@@ -81,6 +81,7 @@ public:
 
 private:
     friend class World;
+    friend struct ValidateProbe; // tests break the bookkeeping on purpose
     friend class SceneObject;
     SceneObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;

@@ -155,6 +155,7 @@ public:
 
 private:
     friend class World;
+    friend struct ValidateProbe; // tests break the bookkeeping on purpose
     SceneObject(World& world, std::string name, int scene);
     void AttachComponent(std::unique_ptr<Component> c, const ComponentType& type);
     void RefreshActive(bool parentActive);

@@ -244,6 +244,7 @@ public:
 private:
     friend class SceneObject;
     friend class Content;
+    friend struct ValidateProbe; // tests break the bookkeeping on purpose
     template <class T>
     static T* MatchingComponent(const T& original, SceneObject& copy);
     SceneObject* NewObject(std::string name, int scene);
