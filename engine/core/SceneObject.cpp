@@ -7,7 +7,7 @@
 namespace strat {
 
 SceneObject::SceneObject(World& world, std::string name, int scene)
-    : world_(&world), name_(std::move(name)), scene_(scene) {
+    : world_(&world), scene_(scene), name_(std::move(name)) {
     castType_ = kSceneObjectCastType;
     activeInTree_ = scene != kTemplateScene;
 }

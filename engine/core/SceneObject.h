@@ -173,29 +173,30 @@ private:
     void RefreshPose() const;
     void ComputePose() const; // from the parent's clean pose
 
-    World* world_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
-    int scene_;
+    // Hot first: what the per-tick walks of physics and render read (parent chain, components,
+    // versions, the world pose cache) shares as few cache lines as it can.
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    uint64_t poseVersion_ = 0;
+    mutable uint64_t worldPoseVersion_ = 1;
+    mutable bool poseDirty_ = true;
     bool activeSelf_ = true;
     bool activeInTree_ = true;
     bool destroyQueued_ = false;
     bool static_ = false;
-    SceneObject* parent_ = nullptr;
-    std::vector<SceneObject*> children_;
+    int layer_ = 0;
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Vec3 worldScale_{1};
+    mutable Mat4 worldMatrix_{1}; // position is column 3
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
-    uint64_t poseVersion_ = 0;
-    // World pose cache; position is worldMatrix_[3].
-    mutable Mat4 worldMatrix_{1};
-    mutable Quat worldRotation_{1, 0, 0, 0};
-    mutable Vec3 worldScale_{1};
-    mutable uint64_t worldPoseVersion_ = 1;
-    mutable bool poseDirty_ = true;
-    std::vector<std::unique_ptr<Component>> components_;
+    World* world_;
+    int scene_;
+    std::vector<SceneObject*> children_;
     size_t worldIndex_ = 0;
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
 
 template <class T>
