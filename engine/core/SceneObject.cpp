@@ -22,7 +22,17 @@ void SceneObject::SetActive(bool on) {
 
 void SceneObject::RefreshActive(bool parentActive) {
     activeInTree_ = parentActive && activeSelf_ && scene_ != kTemplateScene;
-    for (SceneObject* c : children_) c->RefreshActive(activeInTree_);
+    if (children_.empty()) return;
+    // A stack, not recursion: trees may be deeper than the thread's stack. No hooks run here.
+    std::vector<SceneObject*>& stack = world_->activeStack_;
+    const size_t base = stack.size();
+    for (SceneObject* c : children_) stack.push_back(c);
+    while (stack.size() > base) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->activeInTree_ = o->parent_->activeInTree_ && o->activeSelf_ && o->scene_ != kTemplateScene;
+        for (SceneObject* c : o->children_) stack.push_back(c);
+    }
 }
 
 SceneObject* SceneObject::root() {

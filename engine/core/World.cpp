@@ -98,13 +98,9 @@ void World::Destroy(Object* target, float delay) {
     if (target->isSceneObject()) {
         auto* o = static_cast<SceneObject*>(target);
         if (o->destroyQueued_) return;
-        struct Mark {
-            static void Run(SceneObject& s) {
-                s.destroyQueued_ = true;
-                for (SceneObject* c : s.children_) Run(*c);
-            }
-        };
-        Mark::Run(*o);
+        const size_t base = CollectTree(*o, false);
+        for (size_t k = base; k < walk_.size(); ++k) walk_[k]->destroyQueued_ = true;
+        walk_.resize(base);
     } else if (target->castType() != 0) { // an attached component
         auto* c = static_cast<Component*>(target);
         if (c->destroyQueued_) return;
@@ -262,18 +258,29 @@ void World::OnComponentEnabledChanged(Component& c) {
         GoDormant(c);
 }
 
+size_t World::CollectTree(SceneObject& root, bool activeOnly) {
+    // Pre-order, children in order, appended to walk_ after what callers further up still use:
+    // hooks may start a nested walk, so callers read entries by index, never by reference.
+    const size_t base = walk_.size();
+    std::vector<SceneObject*>& stack = activeStack_; // no hooks run in here
+    const size_t stackBase = stack.size();
+    if (!activeOnly || root.activeInTree_) stack.push_back(&root);
+    while (stack.size() > stackBase) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        walk_.push_back(o);
+        for (size_t i = o->children_.size(); i-- > 0;)
+            if (!activeOnly || o->children_[i]->activeInTree_) stack.push_back(o->children_[i]);
+    }
+    return base;
+}
+
 void World::ActivateTree(SceneObject& root) {
     // Every component of the tree is created before any is enabled or started.
-    std::vector<SceneObject*> order;
-    struct Walk {
-        static void Run(SceneObject& o, std::vector<SceneObject*>& out) {
-            if (!o.activeInTree_) return;
-            out.push_back(&o);
-            for (SceneObject* c : o.children_) Run(*c, out);
-        }
-    };
-    Walk::Run(root, order);
-    for (SceneObject* o : order)
+    const size_t base = CollectTree(root, true);
+    const size_t end = walk_.size();
+    for (size_t k = base; k < end; ++k) {
+        SceneObject* o = walk_[k];
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
             if (!c.created_ && o->activeInTree_) {
@@ -281,11 +288,15 @@ void World::ActivateTree(SceneObject& root) {
                 c.OnCreate();
             }
         }
-    for (SceneObject* o : order)
+    }
+    for (size_t k = base; k < end; ++k) {
+        SceneObject* o = walk_[k];
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
             if (c.created_ && c.enabled_ && !c.live_ && !c.destroyQueued_ && o->activeInTree_) GoLive(c);
         }
+    }
+    walk_.resize(base);
 }
 
 void World::OnActiveChanged(SceneObject& o) {
@@ -305,17 +316,18 @@ void World::ApplyActive(SceneObject& o, bool wasActive) {
     if (o.activeInTree_ && !wasActive) {
         ActivateTree(o);
     } else if (!o.activeInTree_ && wasActive) {
-        struct Walk {
-            static void Run(World& w, SceneObject& s) {
-                for (size_t i = 0; i < s.components_.size(); ++i) {
-                    Component& c = *s.components_[i];
-                    if (c.live_) w.GoDormant(c);
-                    w.StopAllRoutines(c);
-                }
-                for (size_t i = 0; i < s.children_.size(); ++i) Run(w, *s.children_[i]);
+        const size_t base = CollectTree(o, false);
+        const size_t end = walk_.size();
+        for (size_t k = base; k < end; ++k) {
+            SceneObject& s = *walk_[k];
+            if (s.activeInTree_) continue; // moved out from under it by a hook meanwhile
+            for (size_t i = 0; i < s.components_.size(); ++i) {
+                Component& c = *s.components_[i];
+                if (c.live_) GoDormant(c);
+                StopAllRoutines(c);
             }
-        };
-        Walk::Run(*this, o);
+        }
+        walk_.resize(base);
     }
 }
 

@@ -258,6 +258,7 @@ private:
     void ListHooks(Component& c);
     void UnlistHooks(Component& c);
     void DestroyNow(SceneObject& root);
+    size_t CollectTree(SceneObject& root, bool activeOnly);
     void DestroyChildless(SceneObject& o);
     void DestroyComponentNow(Component& c);
     void FlushDestroyed();
@@ -315,6 +316,8 @@ private:
     std::vector<Component*> startSnapshot_;
     mutable std::vector<const SceneObject*> validateStack_; // scratch of Validate
     std::vector<SceneObject*> destroyStack_;                // scratch of DestroyNow
+    std::vector<SceneObject*> walk_;                        // scratch of CollectTree
+    std::vector<SceneObject*> activeStack_;                 // scratch of RefreshActive, CollectTree
 };
 
 template <class T>

@@ -127,6 +127,15 @@ TEST(TransformTest, TenThousandDeepChainNeitherRecursesNorGoesQuadratic) {
     for (SceneObject* o = leaf; o; o = o->parent()) sum += o->position().x;
     EXPECT_FLOAT_EQ(sum, 6.0f * kDepth);
     world.Step(1.0f / 60); // validation walks the chain too
+
+    // Switching and destroying the whole chain walks it without recursion as well.
+    root->SetActive(false);
+    EXPECT_FALSE(leaf->activeInTree());
+    root->SetActive(true);
+    EXPECT_TRUE(leaf->activeInTree());
+    world.Destroy(root);
+    world.Step(1.0f / 60);
+    EXPECT_EQ(world.objectCount(), 0u);
 }
 
 } // namespace
