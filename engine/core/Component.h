@@ -88,12 +88,14 @@ public:
 
 private:
     friend class World;
+    friend struct ValidateProbe; // tests break the bookkeeping on purpose
     friend class SceneObject;
     SceneObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
     bool enabled_ = true;
     bool created_ = false;
-    bool live_ = false; // OnEnabled ran and OnDisabled has not: listed in the hook lists
+    bool live_ = false;    // OnEnabled ran and OnDisabled has not: listed in the hook lists
+    bool noticed_ = false; // systems heard OnComponentLive and not yet OnComponentDormant
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyQueued_ = false;

@@ -23,7 +23,11 @@ const ComponentType* ComponentType::Find(std::string_view name) {
 
 void ComponentType::Register(const ComponentType& type) {
     auto [it, added] = Registry().emplace(type.name, &type);
-    if (!added && it->second != &type) log::Error("two component types are named \"{}\"", type.name);
+    if (!added && it->second != &type) {
+        // Content would load one class where the designer meant the other: refuse to start.
+        log::Error("two component types are named \"{}\"; rename one of them", type.name);
+        std::exit(1);
+    }
 }
 
 std::vector<const ComponentType*> ComponentType::All() {
@@ -33,6 +37,11 @@ std::vector<const ComponentType*> ComponentType::All() {
 }
 
 namespace detail {
+uint32_t NextComponentTypeId() {
+    static uint32_t next = kSceneObjectCastType + 1;
+    return next++;
+}
+
 std::string DemangledName(const std::type_info& t) {
     int status = 0;
     char* d = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);

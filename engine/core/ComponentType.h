@@ -16,11 +16,14 @@ struct ComponentType {
     std::string name;
     std::unique_ptr<Component> (*create)() = nullptr;
     uint32_t hooks = 0;
+    // Number of the class for the cast caches (Object::castType); unique, from 2 up.
+    uint32_t id = 0;
 
     template <class T>
     static const ComponentType& Of();
     // Registered types by name; null when unknown.
     static const ComponentType* Find(std::string_view name);
+    // A second class under a name already taken ends the program at start-up with an error.
     static void Register(const ComponentType& type);
     static std::vector<const ComponentType*> All();
 };
@@ -39,6 +42,7 @@ constexpr uint32_t HooksOf() {
     return h;
 }
 std::string DemangledName(const std::type_info& t);
+uint32_t NextComponentTypeId();
 } // namespace detail
 
 template <class T>
@@ -52,6 +56,7 @@ const ComponentType& ComponentType::Of() {
         if constexpr (std::is_default_constructible_v<T>)
             t.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
         t.hooks = detail::HooksOf<T>();
+        t.id = detail::NextComponentTypeId();
         return t;
     }();
     return type;

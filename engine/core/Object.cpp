@@ -45,6 +45,16 @@ Object::~Object() {
 }
 
 namespace detail {
+void* CastSlow(Object* o, CastCache& cache, void* (*probe)(Object*)) {
+    void* p = probe(o);
+    const uint32_t type = o->castType();
+    if (type == 0) return p; // class not known yet: nothing to learn
+    if (cache.offsets.size() <= type) cache.offsets.resize(type + 1, kCastUnknown);
+    cache.offsets[type] =
+        p ? static_cast<int32_t>(reinterpret_cast<char*>(p) - reinterpret_cast<char*>(o)) : kCastNo;
+    return p;
+}
+
 Object* ResolveHandle(uint32_t slot, uint32_t gen) {
     const HandleTable& t = Table();
     if (slot >= t.slots.size()) return nullptr;

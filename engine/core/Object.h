@@ -4,6 +4,7 @@
 // frame) its slot's generation moves on, so every handle to it reads empty from then on.
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace strat {
 
@@ -18,15 +19,51 @@ public:
     uint32_t handleGeneration() const { return gen_; }
     // Unique for the run; stable while the object lives.
     uint64_t instanceId() const { return id_; }
+    // Number of the object's concrete class, which keys the cast caches below:
+    // kSceneObjectCastType, a ComponentType's id once the component is attached, 0 before.
+    uint32_t castType() const { return castType_; }
+    bool isSceneObject() const;
 
 private:
+    friend class SceneObject;
     uint32_t slot_;
     uint32_t gen_;
     uint64_t id_;
+    uint32_t castType_ = 0;
 };
+
+constexpr uint32_t kSceneObjectCastType = 1;
+inline bool Object::isSceneObject() const { return castType_ == kSceneObjectCastType; }
 
 namespace detail {
 Object* ResolveHandle(uint32_t slot, uint32_t gen);
+
+// Casts by table: per target class, the pointer offset from the Object part to the target for
+// each concrete class, learnt by one dynamic_cast the first time a class is met. After that a
+// lookup (exact class, base class or interface) is an index and two compares.
+constexpr int32_t kCastUnknown = INT32_MIN;
+constexpr int32_t kCastNo = INT32_MIN + 1;
+struct CastCache {
+    std::vector<int32_t> offsets; // by castType; kCastUnknown, kCastNo or an offset in bytes
+};
+template <class T>
+inline CastCache castCache; // constant-initialised: no guard on the hot path
+void* CastSlow(Object* o, CastCache& cache, void* (*probe)(Object*));
+template <class T>
+void* CastProbe(Object* o) {
+    return dynamic_cast<T*>(o);
+}
+template <class T>
+T* Cast(Object* o) {
+    const CastCache& cache = castCache<T>;
+    const uint32_t type = o->castType();
+    if (type < cache.offsets.size()) {
+        const int32_t off = cache.offsets[type];
+        if (off > kCastNo) return reinterpret_cast<T*>(reinterpret_cast<char*>(o) + off);
+        if (off == kCastNo) return nullptr;
+    }
+    return static_cast<T*>(CastSlow(o, castCache<T>, &CastProbe<T>));
+}
 } // namespace detail
 
 // Untyped handle; the typed Ref<T> below is what gameplay code holds.
@@ -69,7 +106,7 @@ public:
         if constexpr (std::is_base_of_v<Object, T>)
             return static_cast<T*>(o);
         else
-            return dynamic_cast<T*>(o);
+            return detail::Cast<T>(o);
     }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
@@ -88,7 +125,7 @@ private:
         if constexpr (std::is_base_of_v<Object, T>)
             return p;
         else
-            return dynamic_cast<const Object*>(p);
+            return dynamic_cast<const Object*>(p); // when a reference is made, not when it is read
     }
 };
 

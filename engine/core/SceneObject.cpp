@@ -7,7 +7,8 @@
 namespace strat {
 
 SceneObject::SceneObject(World& world, std::string name, int scene)
-    : world_(&world), name_(std::move(name)), scene_(scene) {
+    : world_(&world), scene_(scene), name_(std::move(name)) {
+    castType_ = kSceneObjectCastType;
     activeInTree_ = scene != kTemplateScene;
 }
 
@@ -21,7 +22,17 @@ void SceneObject::SetActive(bool on) {
 
 void SceneObject::RefreshActive(bool parentActive) {
     activeInTree_ = parentActive && activeSelf_ && scene_ != kTemplateScene;
-    for (SceneObject* c : children_) c->RefreshActive(activeInTree_);
+    if (children_.empty()) return;
+    // A stack, not recursion: trees may be deeper than the thread's stack. No hooks run here.
+    std::vector<SceneObject*>& stack = world_->activeStack_;
+    const size_t base = stack.size();
+    for (SceneObject* c : children_) stack.push_back(c);
+    while (stack.size() > base) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->activeInTree_ = o->parent_->activeInTree_ && o->activeSelf_ && o->scene_ != kTemplateScene;
+        for (SceneObject* c : o->children_) stack.push_back(c);
+    }
 }
 
 SceneObject* SceneObject::root() {
@@ -38,6 +49,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
     const Vec3 ws = worldScale();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
+    MarkPoseChanged();
     if (parent_) {
         parent_->children_.push_back(this);
         if (scene_ != parent_->scene_) {
@@ -62,7 +74,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
             localScale_ = ws;
         }
     }
-    ++poseVersion_;
+    LocalPoseChanged();
     world_->OnParentChanged(*this);
 }
 
@@ -111,16 +123,86 @@ int SceneObject::siblingIndex() const {
 }
 
 std::string SceneObject::Path() const {
-    std::string p = parent_ ? parent_->Path() : std::string();
-    return p + "/" + name_;
+    // Iterative: a deep chain must neither recurse nor copy the string per level.
+    size_t length = 0;
+    for (const SceneObject* o = this; o; o = o->parent_) length += o->name_.size() + 1;
+    std::string p(length, '/');
+    size_t end = length;
+    for (const SceneObject* o = this; o; o = o->parent_) {
+        end -= o->name_.size();
+        p.replace(end, o->name_.size(), o->name_);
+        --end; // the slash before it
+    }
+    return p;
 }
 
 // ---- transform ----
-Vec3 SceneObject::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+namespace {
+Mat4 LocalMatrix(const Vec3& p, const Quat& q, const Vec3& s) {
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    Mat4 m;
+    m[0] = Vec4(1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy), 0) * s.x;
+    m[1] = Vec4(2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx), 0) * s.y;
+    m[2] = Vec4(2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy), 0) * s.z;
+    m[3] = Vec4(p, 1);
+    return m;
 }
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-Vec3 SceneObject::worldScale() const { return parent_ ? parent_->worldScale() * localScale_ : localScale_; }
+// Scratch for the walks below; they run no hooks, so one buffer serves every world.
+std::vector<const SceneObject*>& Scratch() {
+    static std::vector<const SceneObject*> v;
+    return v;
+}
+} // namespace
+
+void SceneObject::MarkPoseChanged() {
+    if (poseDirty_) return;
+    poseDirty_ = true;
+    ++worldPoseVersion_;
+    if (children_.empty()) return;
+    std::vector<const SceneObject*>& stack = Scratch();
+    const size_t base = stack.size();
+    for (SceneObject* c : children_) stack.push_back(c);
+    while (stack.size() > base) {
+        auto* o = const_cast<SceneObject*>(stack.back());
+        stack.pop_back();
+        if (o->poseDirty_) continue;
+        o->poseDirty_ = true;
+        ++o->worldPoseVersion_;
+        for (SceneObject* c : o->children_) stack.push_back(c);
+    }
+}
+
+void SceneObject::ComputePose() const {
+    const Mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
+    if (parent_) {
+        worldMatrix_ = parent_->worldMatrix_ * local;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        worldMatrix_ = local;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    poseDirty_ = false;
+}
+
+void SceneObject::RefreshPose() const {
+    if (!parent_ || !parent_->poseDirty_) {
+        ComputePose();
+        return;
+    }
+    // The stale part of the chain, recomputed from its top down.
+    std::vector<const SceneObject*>& chain = Scratch();
+    const size_t base = chain.size();
+    for (const SceneObject* o = this; o && o->poseDirty_; o = o->parent_) chain.push_back(o);
+    while (chain.size() > base) {
+        chain.back()->ComputePose();
+        chain.pop_back();
+    }
+}
+
 void SceneObject::SetPosition(const Vec3& p) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
@@ -144,23 +226,25 @@ void SceneObject::LookAt(const Vec3& target, const Vec3& worldUp) {
     if (glm::dot(d, d) > 1e-12f) SetRotation(math::LookRotation(d, worldUp));
 }
 
-Mat4 SceneObject::localToWorld() const {
-    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1), localScale_);
-    return parent_ ? parent_->localToWorld() * local : local;
-}
 Mat4 SceneObject::worldToLocal() const { return glm::inverse(localToWorld()); }
 
-Vec3 SceneObject::TransformPoint(const Vec3& p) const {
-    const Vec3 local = localPosition_ + localRotation_ * (localScale_ * p);
-    return parent_ ? parent_->TransformPoint(local) : local;
-}
+Vec3 SceneObject::TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
+
 Vec3 SceneObject::InverseTransformPoint(const Vec3& p) const {
-    const Vec3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
-    const Vec3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
-    return Vec3(localScale_.x != 0 ? unrotated.x / localScale_.x : 0,
-                localScale_.y != 0 ? unrotated.y / localScale_.y : 0,
-                localScale_.z != 0 ? unrotated.z / localScale_.z : 0);
+    // Level by level from the root, so that a zero scale on the way reads 0 instead of NaN.
+    std::vector<const SceneObject*>& chain = Scratch();
+    const size_t base = chain.size();
+    for (const SceneObject* o = this; o; o = o->parent_) chain.push_back(o);
+    Vec3 v = p;
+    while (chain.size() > base) {
+        const SceneObject& o = *chain.back();
+        chain.pop_back();
+        const Vec3 unrotated = glm::inverse(o.localRotation_) * (v - o.localPosition_);
+        const Vec3& s = o.localScale_;
+        v = Vec3(s.x != 0 ? unrotated.x / s.x : 0, s.y != 0 ? unrotated.y / s.y : 0,
+                 s.z != 0 ? unrotated.z / s.z : 0);
+    }
+    return v;
 }
 Vec3 SceneObject::TransformDirection(const Vec3& d) const { return rotation() * d; }
 Vec3 SceneObject::InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
@@ -177,6 +261,7 @@ Component* SceneObject::AddComponentOfType(const ComponentType& type) {
 void SceneObject::AttachComponent(std::unique_ptr<Component> c, const ComponentType& type) {
     c->object_ = this;
     c->type_ = &type;
+    c->castType_ = type.id;
     Component& ref = *c;
     components_.push_back(std::move(c));
     world_->OnComponentAttached(ref);

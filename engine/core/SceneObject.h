@@ -57,24 +57,27 @@ public:
     std::string Path() const;
 
     // ---- transform ----
+    // World poses are cached: a local change marks the object and its subtree, and the next
+    // read recomputes the marked chain once, top-down, without recursion.
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
     void SetLocalPosition(const Vec3& p) {
         localPosition_ = p;
-        ++poseVersion_;
+        LocalPoseChanged();
     }
     void SetLocalRotation(const Quat& q) {
         localRotation_ = q;
-        ++poseVersion_;
+        LocalPoseChanged();
     }
     void SetLocalScale(const Vec3& s) {
         localScale_ = s;
-        ++poseVersion_;
+        LocalPoseChanged();
     }
-    Vec3 position() const;
-    Quat rotation() const;
-    Vec3 worldScale() const;
+    Vec3 position() const { return Vec3(Pose().worldMatrix_[3]); }
+    Quat rotation() const { return Pose().worldRotation_; }
+    // Per-axis product of the scales up the chain (ignores skew from rotated parents).
+    Vec3 worldScale() const { return Pose().worldScale_; }
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
     void SetPositionAndRotation(const Vec3& p, const Quat& q);
@@ -88,7 +91,7 @@ public:
     void SetForward(const Vec3& dir);
     void LookAt(const Vec3& target, const Vec3& worldUp = {0, 1, 0});
     void Translate(const Vec3& worldDelta) { SetPosition(position() + worldDelta); }
-    Mat4 localToWorld() const;
+    const Mat4& localToWorld() const { return Pose().worldMatrix_; }
     Mat4 worldToLocal() const;
     Vec3 TransformPoint(const Vec3& p) const;
     Vec3 InverseTransformPoint(const Vec3& p) const;
@@ -96,24 +99,37 @@ public:
     Vec3 InverseTransformDirection(const Vec3& d) const;
     // Bumped on every change of the local pose; lets systems skip unchanged objects.
     uint64_t poseVersion() const { return poseVersion_; }
+    // Changes whenever the world pose may have changed: an own local change, a change of any
+    // ancestor, a new parent. Systems keep the value they last saw and skip equal ones.
+    uint64_t worldPoseVersion() const { return Pose().worldPoseVersion_; }
+    // True while the cached world pose waits for a recompute (Validate, tests).
+    bool worldPoseStale() const { return poseDirty_; }
 
     // ---- components ----
     template <class T, class... Args>
     T* AddComponent(Args&&... args);
     Component* AddComponentOfType(const ComponentType& type);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Lookups by cast table (Object.h): integer compares, no dynamic_cast once a class is known.
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
             if (!c->destroyQueued_)
-                if (T* t = dynamic_cast<T*>(c.get())) return t;
+                if (T* t = detail::Cast<T>(c.get())) return t;
+        return nullptr;
+    }
+    // The component that is (or implements) a T, as a component.
+    template <class T>
+    Component* ComponentOf() const {
+        for (const auto& c : components_)
+            if (!c->destroyQueued_ && detail::Cast<T>(c.get())) return c.get();
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
             if (!c->destroyQueued_)
-                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (T* t = detail::Cast<T>(c.get())) out.push_back(t);
     }
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
@@ -139,27 +155,48 @@ public:
 
 private:
     friend class World;
+    friend struct ValidateProbe; // tests break the bookkeeping on purpose
     SceneObject(World& world, std::string name, int scene);
     void AttachComponent(std::unique_ptr<Component> c, const ComponentType& type);
     void RefreshActive(bool parentActive);
+    void LocalPoseChanged() {
+        ++poseVersion_;
+        MarkPoseChanged();
+    }
+    // Marks this object and its subtree stale. A stale object's subtree is stale too (a read
+    // cleans the ancestors first), so the walk stops at stale objects.
+    void MarkPoseChanged();
+    const SceneObject& Pose() const {
+        if (poseDirty_) RefreshPose();
+        return *this;
+    }
+    void RefreshPose() const;
+    void ComputePose() const; // from the parent's clean pose
 
-    World* world_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
-    int scene_;
+    // Hot first: what the per-tick walks of physics and render read (parent chain, components,
+    // versions, the world pose cache) shares as few cache lines as it can.
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    uint64_t poseVersion_ = 0;
+    mutable uint64_t worldPoseVersion_ = 1;
+    mutable bool poseDirty_ = true;
     bool activeSelf_ = true;
     bool activeInTree_ = true;
     bool destroyQueued_ = false;
     bool static_ = false;
-    SceneObject* parent_ = nullptr;
-    std::vector<SceneObject*> children_;
+    int layer_ = 0;
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Vec3 worldScale_{1};
+    mutable Mat4 worldMatrix_{1}; // position is column 3
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
-    uint64_t poseVersion_ = 0;
-    std::vector<std::unique_ptr<Component>> components_;
+    World* world_;
+    int scene_;
+    std::vector<SceneObject*> children_;
     size_t worldIndex_ = 0;
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
 
 template <class T>
@@ -167,7 +204,7 @@ Object* PickOnObject(SceneObject& so) {
     if constexpr (std::is_same_v<T, SceneObject>)
         return &so;
     else
-        return dynamic_cast<Object*>(so.GetComponent<T>());
+        return so.ComponentOf<T>();
 }
 
 // ---- Component lookups ----

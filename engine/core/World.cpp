@@ -3,32 +3,48 @@
 #include "engine/core/Content.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
-#include "engine/platform/App.h"
-#include "engine/platform/Prefs.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace strat {
 
 const char* PhaseName(Phase p) {
-    static const char* names[] = {"load", "physics", "input", "start", "tick", "late", "render", "end"};
+    static const char* names[] = {"load", "input", "start", "physics", "tick", "late", "render", "end"};
     return names[int(p)];
+}
+
+namespace {
+// Live worlds in creation order; Current() is the newest.
+std::vector<World*>& LiveWorlds() {
+    static std::vector<World*> worlds;
+    return worlds;
+}
+} // namespace
+
+World* World::Current() {
+    const std::vector<World*>& w = LiveWorlds();
+    return w.empty() ? nullptr : w.back();
 }
 
 World::World(WorldConfig config) : config_(std::move(config)), random_(config_.seed) {
     input_ = std::make_unique<Input>();
     content_ = std::make_unique<Content>(*this, config_.contentDir);
-    prefs_ = std::make_unique<PreferenceStore>(config_.saveDir.empty() ? std::filesystem::path()
-                                                                       : config_.saveDir / "prefs.json");
-    if (!config_.saveDir.empty()) prefs_->Load();
-    app_ = std::make_unique<AppServices>();
-    previous_ = current_;
-    current_ = this;
+    if (HostServices::Factory make = HostServices::factory()) services_ = make(config_);
+    LiveWorlds().push_back(this);
+}
+
+HostServices& World::services() {
+    if (!services_) {
+        log::Error("no platform services: the platform layer is not linked into this program");
+        std::abort();
+    }
+    return *services_;
 }
 
 World::~World() {
     shuttingDown_ = true;
-    if (current_ == this) current_ = previous_;
+    std::erase(LiveWorlds(), this);
     // Roots first; DestroyNow takes the children with them.
     for (size_t i = 0; i < objects_.size(); ++i)
         if (SceneObject* o = objects_[i]; o && !o->parent_) DestroyNow(*o);
@@ -79,18 +95,18 @@ void World::Destroy(Object* target, float delay) {
         delayedDestroy_.push_back({RefBase(target), time_.time + delay});
         return;
     }
-    if (auto* o = dynamic_cast<SceneObject*>(target)) {
+    if (target->isSceneObject()) {
+        auto* o = static_cast<SceneObject*>(target);
         if (o->destroyQueued_) return;
-        struct Mark {
-            static void Run(SceneObject& s) {
-                s.destroyQueued_ = true;
-                for (SceneObject* c : s.children_) Run(*c);
-            }
-        };
-        Mark::Run(*o);
-    } else if (auto* c = dynamic_cast<Component*>(target)) {
+        const size_t base = CollectTree(*o, false);
+        for (size_t k = base; k < walk_.size(); ++k) walk_[k]->destroyQueued_ = true;
+        walk_.resize(base);
+    } else if (target->castType() != 0) { // an attached component
+        auto* c = static_cast<Component*>(target);
         if (c->destroyQueued_) return;
         c->destroyQueued_ = true;
+    } else {
+        return;
     }
     destroyQueue_.push_back(RefBase(target));
 }
@@ -242,23 +258,29 @@ void World::OnComponentEnabledChanged(Component& c) {
         GoDormant(c);
 }
 
+size_t World::CollectTree(SceneObject& root, bool activeOnly) {
+    // Pre-order, children in order, appended to walk_ after what callers further up still use:
+    // hooks may start a nested walk, so callers read entries by index, never by reference.
+    const size_t base = walk_.size();
+    std::vector<SceneObject*>& stack = activeStack_; // no hooks run in here
+    const size_t stackBase = stack.size();
+    if (!activeOnly || root.activeInTree_) stack.push_back(&root);
+    while (stack.size() > stackBase) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        walk_.push_back(o);
+        for (size_t i = o->children_.size(); i-- > 0;)
+            if (!activeOnly || o->children_[i]->activeInTree_) stack.push_back(o->children_[i]);
+    }
+    return base;
+}
+
 void World::ActivateTree(SceneObject& root) {
-    // Every component of the tree is created before any is enabled or started. The walk's list
-    // is reused (one per nesting level: a hook may activate another tree), so a pooled copy
-    // coming back allocates nothing.
-    if (activateScratch_.size() <= activateDepth_) activateScratch_.resize(activateDepth_ + 1);
-    std::vector<SceneObject*> order = std::move(activateScratch_[activateDepth_]);
-    order.clear();
-    ++activateDepth_;
-    struct Walk {
-        static void Run(SceneObject& o, std::vector<SceneObject*>& out) {
-            if (!o.activeInTree_) return;
-            out.push_back(&o);
-            for (SceneObject* c : o.children_) Run(*c, out);
-        }
-    };
-    Walk::Run(root, order);
-    for (SceneObject* o : order)
+    // Every component of the tree is created before any is enabled or started.
+    const size_t base = CollectTree(root, true);
+    const size_t end = walk_.size();
+    for (size_t k = base; k < end; ++k) {
+        SceneObject* o = walk_[k];
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
             if (!c.created_ && o->activeInTree_) {
@@ -266,14 +288,15 @@ void World::ActivateTree(SceneObject& root) {
                 c.OnCreate();
             }
         }
-    for (SceneObject* o : order)
+    }
+    for (size_t k = base; k < end; ++k) {
+        SceneObject* o = walk_[k];
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
             if (c.created_ && c.enabled_ && !c.live_ && !c.destroyQueued_ && o->activeInTree_) GoLive(c);
         }
-    --activateDepth_;
-    order.clear();
-    activateScratch_[activateDepth_] = std::move(order);
+    }
+    walk_.resize(base);
 }
 
 void World::OnActiveChanged(SceneObject& o) {
@@ -293,17 +316,18 @@ void World::ApplyActive(SceneObject& o, bool wasActive) {
     if (o.activeInTree_ && !wasActive) {
         ActivateTree(o);
     } else if (!o.activeInTree_ && wasActive) {
-        struct Walk {
-            static void Run(World& w, SceneObject& s) {
-                for (size_t i = 0; i < s.components_.size(); ++i) {
-                    Component& c = *s.components_[i];
-                    if (c.live_) w.GoDormant(c);
-                    w.StopAllRoutines(c);
-                }
-                for (size_t i = 0; i < s.children_.size(); ++i) Run(w, *s.children_[i]);
+        const size_t base = CollectTree(o, false);
+        const size_t end = walk_.size();
+        for (size_t k = base; k < end; ++k) {
+            SceneObject& s = *walk_[k];
+            if (s.activeInTree_) continue; // moved out from under it by a hook meanwhile
+            for (size_t i = 0; i < s.components_.size(); ++i) {
+                Component& c = *s.components_[i];
+                if (c.live_) GoDormant(c);
+                StopAllRoutines(c);
             }
-        };
-        Walk::Run(*this, o);
+        }
+        walk_.resize(base);
     }
 }
 
@@ -315,12 +339,39 @@ void World::GoLive(Component& c) {
         c.startQueued_ = true;
         startQueue_.push_back(&c);
     }
+    // OnEnabled may have switched it off (and on) again: systems hear live and dormant in pairs.
+    if (c.live_ && !c.noticed_) {
+        c.noticed_ = true;
+        for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnComponentLive(c);
+    }
 }
 
 void World::GoDormant(Component& c) {
+    if (c.noticed_) {
+        c.noticed_ = false;
+        for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnComponentDormant(c);
+    }
     c.live_ = false;
     UnlistHooks(c);
     c.OnDisabled();
+}
+
+void World::RunStarts() {
+    // Drained to the end: what goes live inside OnStart starts in this same pass, in order.
+    while (!startQueue_.empty()) {
+        startSnapshot_.clear();
+        startSnapshot_.swap(startQueue_);
+        for (size_t i = 0; i < startSnapshot_.size(); ++i) {
+            Component* c = startSnapshot_[i];
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->live_ && !c->started_ && !c->destroyQueued_) {
+                c->started_ = true;
+                c->OnStart();
+            }
+        }
+        startSnapshot_.clear();
+    }
 }
 
 void World::ListHooks(Component& c) {
@@ -364,8 +415,10 @@ void World::DestroyComponentNow(Component& c) {
     c.routines_.clear();
     if (c.created_) c.OnDestroyed();
     if (c.startQueued_) {
-        std::erase(startQueue_, &c);
+        // Holes, not erasure: the start pass may be walking these lists right now.
+        std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
         std::replace(startSnapshot_.begin(), startSnapshot_.end(), &c, static_cast<Component*>(nullptr));
+        c.startQueued_ = false;
     }
     UnlistHooks(c);
     auto& comps = c.object_->components_;
@@ -376,9 +429,28 @@ void World::DestroyComponentNow(Component& c) {
         }
 }
 
-void World::DestroyNow(SceneObject& o) {
-    o.destroyQueued_ = true;
-    while (!o.children_.empty()) DestroyNow(*o.children_.back());
+void World::DestroyNow(SceneObject& root) {
+    // Children before their parent, the last child first; the children are looked at again
+    // after each one goes, since hooks may add more. A stack instead of recursion: trees may
+    // be deeper than the thread's stack.
+    std::vector<SceneObject*>& stack = destroyStack_;
+    const size_t base = stack.size();
+    root.destroyQueued_ = true;
+    stack.push_back(&root);
+    while (stack.size() > base) {
+        SceneObject& o = *stack.back();
+        if (!o.children_.empty()) {
+            SceneObject* c = o.children_.back();
+            c->destroyQueued_ = true;
+            stack.push_back(c);
+            continue;
+        }
+        stack.pop_back();
+        DestroyChildless(o);
+    }
+}
+
+void World::DestroyChildless(SceneObject& o) {
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
         c.destroyQueued_ = true;
@@ -415,10 +487,10 @@ void World::FlushDestroyed() {
         for (const RefBase& r : destroyFlushing_) {
             Object* t = r.object();
             if (!t) continue;
-            if (auto* o = dynamic_cast<SceneObject*>(t))
-                DestroyNow(*o);
-            else if (auto* c = dynamic_cast<Component*>(t))
-                DestroyComponentNow(*c);
+            if (t->isSceneObject())
+                DestroyNow(*static_cast<SceneObject*>(t));
+            else
+                DestroyComponentNow(*static_cast<Component*>(t));
         }
     }
 }
@@ -647,11 +719,13 @@ void World::RunPhysicsTicks() {
         time_.inPhysicsTick = true;
         time_.deltaTime = time_.fixedDeltaTime;
         time_.fixedTime += fixed;
+        RunStarts(); // what went live in the previous tick's reports
         auto& list = hookLists_[2];
         const size_t n = list.size();
         for (size_t i = 0; i < n; ++i)
             if (Component* c = list[i]; c && c->started_) c->OnPhysicsTick();
         ResumeRoutines(WaitKind::PhysicsTick);
+        RunStarts(); // a bullet spawned by a physics tick starts before its first contact
         for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnPhysicsStep(time_.fixedDeltaTime);
         time_.inPhysicsTick = false;
     }
@@ -680,31 +754,21 @@ void World::Step(float realSeconds) {
     FinishSceneLoad();
     TimePhase(Phase::Load, t0);
 
-    phase_ = Phase::Physics;
-    RunPhysicsTicks();
-    TimePhase(Phase::Physics, t0);
-
     phase_ = Phase::Input;
     input_->BeginFrame();
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnInput();
     TimePhase(Phase::Input, t0);
 
     phase_ = Phase::Start;
-    startSnapshot_.clear();
-    startSnapshot_.swap(startQueue_);
-    for (size_t i = 0; i < startSnapshot_.size(); ++i) {
-        Component* c = startSnapshot_[i];
-        if (!c) continue;
-        c->startQueued_ = false;
-        if (c->live_ && !c->started_ && !c->destroyQueued_) {
-            c->started_ = true;
-            c->OnStart();
-        }
-    }
-    startSnapshot_.clear();
+    RunStarts();
     TimePhase(Phase::Start, t0);
 
+    phase_ = Phase::Physics;
+    RunPhysicsTicks();
+    TimePhase(Phase::Physics, t0);
+
     phase_ = Phase::Tick;
+    RunStarts(); // went live during physics
     {
         auto& list = hookLists_[0];
         const size_t n = list.size();
@@ -736,6 +800,10 @@ void World::Step(float realSeconds) {
     CompactHooks();
     TimePhase(Phase::End, t0);
     profile_.lastFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+    if (stepCheck_) {
+        const std::vector<std::string> faults = Validate();
+        if (!faults.empty()) stepCheck_(*this, faults);
+    }
 }
 
 // ---------------------------------------------------------------- application

@@ -1,19 +1,25 @@
 #pragma once
 // The world owns scenes, scene objects, systems and the frame loop. One Step() is one frame:
 //   1 load      finish a pending scene load, then the scene-loaded notification
-//   2 physics   per fixed step: physics-tick hooks, routines waiting for a physics tick,
-//               the systems' physics step (which delivers trigger reports)
-//   3 input     the systems' input step (devices, UI pointer events)
-//   4 start     start hooks of components that have not started
-//   5 tick      frame-tick hooks, then routines whose wait ended, then the systems' update
+//   2 input     latch input, then the systems' input step (devices, UI pointer events), so that
+//               physics ticks already read this frame's input
+//   3 start     start hooks of components that became live
+//   4 physics   per fixed step: start hooks of components that became live since, physics-tick
+//               hooks, routines waiting for a physics tick, start hooks again, the systems'
+//               physics step (which delivers trigger reports)
+//   5 tick      start hooks of components that became live during physics, frame-tick hooks,
+//               then routines whose wait ended, then the systems' update
 //   6 late      late-tick hooks, then the systems' late update
 //   7 render    the systems' render step
 //   8 end       end-of-frame routines, delayed and deferred destruction
-// Passes iterate a snapshot: what is created during a pass starts next frame, what is removed
-// during it is skipped. The order between components inside one hook is not defined.
+// Start comes first: a component that became live gets OnStart before its first physics tick,
+// trigger report or frame tick, in the order it became live. Passes iterate a snapshot: what
+// goes live during a hook pass is skipped by that pass, what is removed during it is skipped.
+// The order between components inside one hook is not defined.
 #include "engine/core/Component.h"
 #include "engine/core/ComponentType.h"
 #include "engine/core/Event.h"
+#include "engine/core/HostServices.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
@@ -31,8 +37,6 @@ namespace strat {
 
 class Content;
 class Input;
-class PreferenceStore;
-class AppServices;
 
 struct Time {
     float deltaTime = 0;         // seconds of game time this frame (fixed step inside physics ticks)
@@ -48,7 +52,7 @@ struct Time {
     bool inPhysicsTick = false;
 };
 
-enum class Phase : int { Load, Physics, Input, Start, Tick, Late, Render, End, Count };
+enum class Phase : int { Load, Input, Start, Physics, Tick, Late, Render, End, Count };
 const char* PhaseName(Phase p);
 
 struct FrameProfile {
@@ -70,6 +74,11 @@ public:
     virtual void OnSceneLoaded(int /*scene*/) {}
     virtual void OnBeforeSceneUnload(int /*scene*/) {}
     virtual void OnAppPause(bool /*paused*/) {}
+    // A component went live (after its OnEnabled) or dormant (before its OnDisabled, also on
+    // destruction), so that systems keep their own lists instead of scanning. A system made
+    // later hears only later changes: it finds what is already live in OnAttached.
+    virtual void OnComponentLive(Component& /*c*/) {}
+    virtual void OnComponentDormant(Component& /*c*/) {}
     // Right after the system is created; a system made after a scene load reads that scene's
     // settings here, since it missed the load.
     virtual void OnAttached() {}
@@ -95,8 +104,9 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The live world (the game runs one); singletons find their object through it.
-    static World* Current() { return current_; }
+    // The live world (the game runs one); singletons find their object through it. With several,
+    // the newest still alive, whatever order they are destroyed in.
+    static World* Current();
 
     // ---- objects ----
     SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
@@ -126,8 +136,8 @@ public:
     T* FindComponent(bool includeInactive = false) const {
         for (SceneObject* o : objects_)
             if (o && !o->isTemplate() && !o->destroyQueued() && (includeInactive || o->activeInTree()))
-                if (T* t = o->GetComponent<T>())
-                    if (includeInactive || static_cast<Component*>(t)->enabled()) return t;
+                if (Component* c = o->ComponentOf<T>())
+                    if (includeInactive || c->enabled()) return detail::Cast<T>(c);
         return nullptr;
     }
     template <class T>
@@ -176,8 +186,9 @@ public:
     Random& random() { return random_; }
     Input& input() { return *input_; }
     Content& content() { return *content_; }
-    PreferenceStore& prefs() { return *prefs_; }
-    AppServices& app() { return *app_; }
+    // From the platform layer (HostServices).
+    PreferenceStore& prefs() { return services().prefs(); }
+    AppServices& app() { return services().app(); }
     const WorldConfig& config() const { return config_; }
 
     template <class S>
@@ -222,9 +233,19 @@ public:
     bool building() const { return building_ > 0; }
     bool shuttingDown() const { return shuttingDown_; } // objects are going with the world
 
+    // ---- validation ----
+    // Whole-world consistency check: hook lists against live components, parent/child
+    // symmetry, the handle table, the start queue, cached world poses. Returns one line per
+    // fault; empty when sound. Allocates nothing when sound.
+    std::vector<std::string> Validate() const;
+    // When set, every world validates after each Step and hands faults here (test builds).
+    using StepCheck = void (*)(const World& world, const std::vector<std::string>& faults);
+    static void SetStepCheck(StepCheck check) { stepCheck_ = check; }
+
 private:
     friend class SceneObject;
     friend class Content;
+    friend struct ValidateProbe; // tests break the bookkeeping on purpose
     template <class T>
     static T* MatchingComponent(const T& original, SceneObject& copy);
     SceneObject* NewObject(std::string name, int scene);
@@ -232,9 +253,14 @@ private:
     void ApplyActive(SceneObject& o, bool wasActive);
     void GoLive(Component& c);
     void GoDormant(Component& c);
+    void RunStarts();
+    HostServices& services();
+    void ValidateObject(const SceneObject& o, std::vector<std::string>& out) const;
     void ListHooks(Component& c);
     void UnlistHooks(Component& c);
-    void DestroyNow(SceneObject& o);
+    void DestroyNow(SceneObject& root);
+    size_t CollectTree(SceneObject& root, bool activeOnly);
+    void DestroyChildless(SceneObject& o);
     void DestroyComponentNow(Component& c);
     void FlushDestroyed();
     void FinishSceneLoad();
@@ -257,8 +283,7 @@ private:
     Random random_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Content> content_;
-    std::unique_ptr<PreferenceStore> prefs_;
-    std::unique_ptr<AppServices> app_;
+    std::unique_ptr<HostServices> services_;
 
     std::vector<SceneObject*> objects_; // owning (freed in DestroyNow); null holes reused
     std::vector<size_t> freeObjectSlots_;
@@ -284,15 +309,16 @@ private:
     std::string activeSceneName_;
     std::string pendingScene_;
     bool shuttingDown_ = false;
-    static inline World* current_ = nullptr;
-    World* previous_ = nullptr;
+    static inline StepCheck stepCheck_ = nullptr;
     std::array<std::string, 32> layerNames_{};
     int building_ = 0; // > 0 while a tree is assembled: lifecycle hooks wait for ActivateTree
     int64_t physicsTicks_ = 0;
     bool systemsDirty_ = false;
     std::vector<Component*> startSnapshot_;
-    std::vector<std::vector<SceneObject*>> activateScratch_; // ActivateTree's lists, per nesting level
-    size_t activateDepth_ = 0;
+    mutable std::vector<const SceneObject*> validateStack_; // scratch of Validate
+    std::vector<SceneObject*> destroyStack_;                // scratch of DestroyNow
+    std::vector<SceneObject*> walk_;                        // scratch of CollectTree
+    std::vector<SceneObject*> activeStack_;                 // scratch of RefreshActive, CollectTree
 };
 
 template <class T>
@@ -300,7 +326,7 @@ T* World::MatchingComponent(const T& original, SceneObject& copy) {
     // The copy has the same component layout as the original tree's root.
     const SceneObject& src = original.object();
     for (size_t i = 0; i < src.components().size() && i < copy.components().size(); ++i)
-        if (src.components()[i].get() == &original) return dynamic_cast<T*>(copy.components()[i].get());
+        if (src.components()[i].get() == &original) return detail::Cast<T>(copy.components()[i].get());
     return copy.GetComponent<T>();
 }
 

@@ -1,0 +1,83 @@
+// World::Validate finds each kind of broken bookkeeping. The probe breaks one thing at a time
+// by hand (nothing public can), reads the report, and mends it again.
+#include "engine/core/World.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace strat {
+
+struct ValidateProbe {
+    static std::vector<Component*>& HookList(World& w, int k) { return w.hookLists_[k]; }
+    static std::vector<Component*>& StartQueue(World& w) { return w.startQueue_; }
+    static std::vector<SceneObject*>& Children(SceneObject& o) { return o.children_; }
+    static Mat4& CachedMatrix(SceneObject& o) { return o.worldMatrix_; }
+    static bool& Stale(SceneObject& o) { return o.poseDirty_; }
+    static bool& Queued(Component& c) { return c.startQueued_; }
+};
+
+namespace {
+
+class Ticker : public Component {
+public:
+    void OnTick() override {}
+};
+
+bool Reports(const std::vector<std::string>& faults, std::string_view text) {
+    for (const std::string& f : faults)
+        if (f.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(ValidateTest, EachBrokenInvariantIsReportedAndASoundWorldIsClean) {
+    World world;
+    SceneObject* root = world.CreateObject("root");
+    SceneObject* child = world.CreateObject("child", root);
+    Ticker* ticker = child->AddComponent<Ticker>();
+    world.Step(1.0f / 60);
+    (void)child->position();
+    ASSERT_EQ(world.Validate(), std::vector<std::string>{});
+
+    struct Case {
+        const char* expected;
+        std::function<void()> breakIt, mendIt;
+    };
+    std::vector<Component*> savedHooks;
+    Mat4 savedMatrix;
+    const Case cases[] = {
+        {"not listed exactly once among its parent's children",
+         [&] { ValidateProbe::Children(*root).clear(); },
+         [&] { ValidateProbe::Children(*root).push_back(child); }},
+        {"live but missing from hook list 0",
+         [&] {
+             savedHooks = ValidateProbe::HookList(world, 0);
+             ValidateProbe::HookList(world, 0).assign(savedHooks.size(), nullptr);
+         },
+         [&] { ValidateProbe::HookList(world, 0) = savedHooks; }},
+        {"cached world pose differs from the recomputed one",
+         [&] {
+             savedMatrix = ValidateProbe::CachedMatrix(*child);
+             ValidateProbe::CachedMatrix(*child)[3].x += 1;
+         },
+         [&] { ValidateProbe::CachedMatrix(*child) = savedMatrix; }},
+        {"cached pose clean under a stale parent", [&] { ValidateProbe::Stale(*root) = true; },
+         [&] { (void)root->position(); }},
+        {"start queue holds 1 components, 0 are marked queued",
+         [&] { ValidateProbe::StartQueue(world).push_back(ticker); },
+         [&] { ValidateProbe::StartQueue(world).clear(); }},
+        {"started but still queued to start", [&] { ValidateProbe::Queued(*ticker) = true; },
+         [&] { ValidateProbe::Queued(*ticker) = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        c.breakIt();
+        const std::vector<std::string> faults = world.Validate();
+        EXPECT_TRUE(Reports(faults, c.expected)) << ::testing::PrintToString(faults);
+        c.mendIt();
+        EXPECT_EQ(world.Validate(), std::vector<std::string>{});
+    }
+}
+
+} // namespace
+} // namespace strat
