@@ -96,17 +96,16 @@ Impl::~Impl() {
         if (e.inWorld) bt->removeRigidBody(e.rb.get());
 }
 
-// The one answer to "may this object's world pose have changed since we last looked": its own
-// and its ancestors' pose versions, and who they are (re-parenting counts). A world-pose version
-// kept by the object itself can replace the walk.
+// The one answer to "may this object's world pose have changed since we last looked": the
+// object's own world-pose version (bumped by its or any ancestor's move and by re-parenting),
+// mixed with who it is. The ancestry walk is only made when asked for (after a change).
 uint64_t Impl::PoseStamp(const SceneObject& o, uint64_t* ancestry) const {
-    uint64_t h = 0x9E3779B97F4A7C15ULL, a = 0x51ED270B27D2A2F5ULL;
-    for (const SceneObject* s = &o; s; s = s->parent()) {
-        h = Mix(h + s->instanceId());
-        h = Mix(h + s->poseVersion());
-        if (ancestry && s != &o) a = Mix(a + s->instanceId());
+    const uint64_t h = Mix(Mix(0x9E3779B97F4A7C15ULL + o.instanceId()) + o.worldPoseVersion());
+    if (ancestry) {
+        uint64_t a = 0x51ED270B27D2A2F5ULL;
+        for (const SceneObject* s = o.parent(); s; s = s->parent()) a = Mix(a + s->instanceId());
+        *ancestry = a;
     }
-    if (ancestry) *ancestry = a;
     return h;
 }
 
@@ -554,13 +553,12 @@ void Impl::SyncProxy(uint32_t i) {
     }
     // Bodies' colliders take their stamp after the step; here a change only asks whether the
     // collider moved under another body or within its own.
-    uint64_t anc = 0;
-    const uint64_t stamp = PoseStamp(o, &anc);
+    const uint64_t stamp = PoseStamp(o);
     RefreshReceivers(i);
     PollReceivers(i);
     const bool moved = stamp != p.poseHash;
     if (moved) {
-        if (anc != p.ancestry) {
+        if (const uint64_t anc = AncestryHash(o); anc != p.ancestry) {
             p.ancestry = anc;
             Attach(i);
             RefreshReceivers(i); // the body's object may be another one now
@@ -1028,6 +1026,19 @@ bool PhysicsWorld::ApplySettings(const Json& settings, std::string_view sceneNam
 }
 
 void PhysicsWorld::OnBeforeSceneUnload(int /*scene*/) { impl_->unloading = true; }
+
+void PhysicsWorld::OnComponentDormant(Component& c) {
+    if (!physics::TriggerHooksOf(c)) return;
+    // Its reports come from colliders on its object, or below it when the object is a body.
+    std::vector<Collider*>& cols = impl_->colliderScratch;
+    cols.clear();
+    c.object().GetComponentsInChildren<Collider>(cols, true);
+    for (Collider* col : cols) {
+        if (col->proxy_ < 0) continue;
+        for (Impl::Receiver& r : impl_->listeners[size_t(col->proxy_)].receivers)
+            if (r.ref.object() == &c) r.live = false;
+    }
+}
 
 void PhysicsWorld::Forget(Collider& c) { impl_->ForgetCollider(c); }
 

@@ -108,6 +108,9 @@ public:
     void OnAttached() override { OnSceneLoaded(world().activeScene()); }
     void OnSceneLoaded(int scene) override;
     void OnBeforeSceneUnload(int scene) override;
+    // A listener that goes dormant ends its live period at once, so one disabled and enabled
+    // again between two reports still starts a new period (late enters) at the next report.
+    void OnComponentDormant(Component& c) override;
 
     struct Impl;
 

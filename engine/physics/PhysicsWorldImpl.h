@@ -158,6 +158,7 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> pairsBySlot, pairsBySlotStart;
     int64_t pairsBySlotTick = -1;
     std::vector<Receiver> receiverScratch;
+    std::vector<Collider*> colliderScratch; // colliders below a component going dormant
     // Receivers that missed an enter because a collider left while it was being reported: they
     // must not hear the exit either. Kept until the report after the one that made them.
     struct Unheard {

@@ -296,6 +296,17 @@ TEST_F(TriggerTest, AListKeptFromEntersAndExitsStaysTrue) {
                       row.inside ? std::vector<std::string>{"Ball"} : std::vector<std::string>{});
         }
     }
+    // Off and on again between two reports (its list cleared in between): the next report
+    // gives the overlap back.
+    ball->SetPosition({0, 0, 0});
+    Ticks(1);
+    ASSERT_EQ(list->inside, std::vector<std::string>{"Ball"});
+    list->SetEnabled(false);
+    list->SetEnabled(true);
+    Ticks(1);
+    EXPECT_EQ(list->inside, std::vector<std::string>{"Ball"});
+    Ticks(1);
+    EXPECT_EQ(list->inside, std::vector<std::string>{"Ball"});
     EXPECT_EQ(list->faults, 0);
 }
 
