@@ -175,17 +175,31 @@ void SceneObject::MarkPoseChanged() {
 }
 
 void SceneObject::ComputePose() const {
-    const Mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
     if (parent_) {
-        worldMatrix_ = parent_->worldMatrix_ * local;
+        worldPosition_ = Vec3(parent_->localToWorld() * Vec4(localPosition_, 1));
         worldRotation_ = parent_->worldRotation_ * localRotation_;
         worldScale_ = parent_->worldScale_ * localScale_;
     } else {
-        worldMatrix_ = local;
+        worldPosition_ = localPosition_;
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
     }
+    matrixDirty_ = true;
     poseDirty_ = false;
+}
+
+void SceneObject::BuildMatrix() const {
+    // Ancestors' poses are clean here (Pose() ran); their matrices may not be built yet.
+    std::vector<const SceneObject*>& chain = Scratch();
+    const size_t base = chain.size();
+    for (const SceneObject* o = this; o && o->matrixDirty_; o = o->parent_) chain.push_back(o);
+    while (chain.size() > base) {
+        const SceneObject* o = chain.back();
+        chain.pop_back();
+        const Mat4 local = LocalMatrix(o->localPosition_, o->localRotation_, o->localScale_);
+        o->worldMatrix_ = o->parent_ ? o->parent_->worldMatrix_ * local : local;
+        o->matrixDirty_ = false;
+    }
 }
 
 void SceneObject::RefreshPose() const {

@@ -74,7 +74,7 @@ public:
         localScale_ = s;
         LocalPoseChanged();
     }
-    Vec3 position() const { return Vec3(Pose().worldMatrix_[3]); }
+    Vec3 position() const { return Pose().worldPosition_; }
     Quat rotation() const { return Pose().worldRotation_; }
     // Per-axis product of the scales up the chain (ignores skew from rotated parents).
     Vec3 worldScale() const { return Pose().worldScale_; }
@@ -91,7 +91,11 @@ public:
     void SetForward(const Vec3& dir);
     void LookAt(const Vec3& target, const Vec3& worldUp = {0, 1, 0});
     void Translate(const Vec3& worldDelta) { SetPosition(position() + worldDelta); }
-    const Mat4& localToWorld() const { return Pose().worldMatrix_; }
+    const Mat4& localToWorld() const {
+        const SceneObject& o = Pose();
+        if (matrixDirty_) BuildMatrix();
+        return o.worldMatrix_;
+    }
     Mat4 worldToLocal() const;
     Vec3 TransformPoint(const Vec3& p) const;
     Vec3 InverseTransformPoint(const Vec3& p) const;
@@ -172,6 +176,9 @@ private:
     }
     void RefreshPose() const;
     void ComputePose() const; // from the parent's clean pose
+    // The matrix is built on first use after a change: most moved objects are roots whose
+    // position, rotation and scale are read without it.
+    void BuildMatrix() const;
 
     // Hot first: what the per-tick walks of physics and render read (parent chain, components,
     // versions, the world pose cache) shares as few cache lines as it can.
@@ -180,6 +187,7 @@ private:
     uint64_t poseVersion_ = 0;
     mutable uint64_t worldPoseVersion_ = 1;
     mutable bool poseDirty_ = true;
+    mutable bool matrixDirty_ = true;
     bool activeSelf_ = true;
     bool activeInTree_ = true;
     bool destroyQueued_ = false;
@@ -187,7 +195,8 @@ private:
     int layer_ = 0;
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};
-    mutable Mat4 worldMatrix_{1}; // position is column 3
+    mutable Vec3 worldPosition_{0};
+    mutable Mat4 worldMatrix_{1}; // valid when !matrixDirty_ (and !poseDirty_)
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};

@@ -50,11 +50,20 @@ void World::ValidateObject(const SceneObject& o, std::vector<std::string>& out) 
         const Quat& lq = o.localRotation_;
         const Mat4 local =
             glm::translate(Mat4(1), lp) * glm::mat4_cast(lq) * glm::scale(Mat4(1), o.localScale_);
-        const Mat4 m = p ? p->worldMatrix_ * local : local;
         const Quat q = p ? p->worldRotation_ * lq : lq;
         const Vec3 s = p ? p->worldScale_ * o.localScale_ : o.localScale_;
-        // Rotation and scale are composed as the cache composes them: equal to the bit.
-        if (!NearMat(m, o.worldMatrix_) || q != o.worldRotation_ || s != o.worldScale_)
+        // Rotation and scale are composed as the cache composes them: equal to the bit. The
+        // matrix is only checked where it is built (and its parent's with it).
+        if (!o.matrixDirty_ && (!p || !p->matrixDirty_)) {
+            const Mat4 m = p ? p->worldMatrix_ * local : local;
+            if (!NearMat(m, o.worldMatrix_)) fault("cached world matrix differs from the recomputed one");
+        }
+        bool posOk = true;
+        if (!p)
+            posOk = o.worldPosition_ == lp;
+        else if (!p->matrixDirty_)
+            posOk = glm::length(Vec3(p->worldMatrix_ * Vec4(lp, 1)) - o.worldPosition_) <= 1e-4f;
+        if (!posOk || q != o.worldRotation_ || s != o.worldScale_)
             fault("cached world pose differs from the recomputed one");
     }
 

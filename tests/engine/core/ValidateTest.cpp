@@ -12,7 +12,7 @@ struct ValidateProbe {
     static std::vector<Component*>& HookList(World& w, int k) { return w.hookLists_[k]; }
     static std::vector<Component*>& StartQueue(World& w) { return w.startQueue_; }
     static std::vector<SceneObject*>& Children(SceneObject& o) { return o.children_; }
-    static Mat4& CachedMatrix(SceneObject& o) { return o.worldMatrix_; }
+    static Vec3& CachedPosition(SceneObject& o) { return o.worldPosition_; }
     static bool& Stale(SceneObject& o) { return o.poseDirty_; }
     static bool& Queued(Component& c) { return c.startQueued_; }
 };
@@ -44,7 +44,7 @@ TEST(ValidateTest, EachBrokenInvariantIsReportedAndASoundWorldIsClean) {
         std::function<void()> breakIt, mendIt;
     };
     std::vector<Component*> savedHooks;
-    Mat4 savedMatrix;
+    Vec3 savedPosition{0};
     const Case cases[] = {
         {"not listed exactly once among its parent's children",
          [&] { ValidateProbe::Children(*root).clear(); },
@@ -57,10 +57,10 @@ TEST(ValidateTest, EachBrokenInvariantIsReportedAndASoundWorldIsClean) {
          [&] { ValidateProbe::HookList(world, 0) = savedHooks; }},
         {"cached world pose differs from the recomputed one",
          [&] {
-             savedMatrix = ValidateProbe::CachedMatrix(*child);
-             ValidateProbe::CachedMatrix(*child)[3].x += 1;
+             savedPosition = ValidateProbe::CachedPosition(*child);
+             ValidateProbe::CachedPosition(*child).x += 1;
          },
-         [&] { ValidateProbe::CachedMatrix(*child) = savedMatrix; }},
+         [&] { ValidateProbe::CachedPosition(*child) = savedPosition; }},
         {"cached pose clean under a stale parent", [&] { ValidateProbe::Stale(*root) = true; },
          [&] { (void)root->position(); }},
         {"start queue holds 1 components, 0 are marked queued",
