@@ -4,6 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -38,6 +40,10 @@ LoadError MakeError(const std::string& file, const std::string& objectPath, std:
     return e;
 }
 
+// Objects nest at most this deep, counting the trees of templates used inside templates: the
+// loader recurses once per level.
+constexpr int kMaxObjectDepth = 100;
+
 const char* const kObjectKeys[] = {"name",     "tag",   "layer",    "active",     "static",   "position",
                                    "rotation", "scale", "children", "components", "template", "override"};
 } // namespace
@@ -47,15 +53,40 @@ Content::Content(World& world, fs::path dir) : world_(world), dir_(std::move(dir
     Scan(dir_ / "scenes", scenes_, false);
     Scan(dir_ / "templates", templates_, true);
     Scan(dir_, data_, false);
-    // Layer names shared by every scene: { "layers": { "Player": 8, ... } }.
     std::vector<LoadError> errors;
-    if (data_.count("layers")) {
-        if (auto layers = ReadDataFile("layers", errors); layers && layers->contains("layers")) {
-            for (auto it = (*layers)["layers"].begin(); it != (*layers)["layers"].end(); ++it)
-                if (it->is_number_integer()) world_.SetLayerName(it->get<int>(), it.key());
-        }
-    }
+    ReadLayers(errors, true);
     for (const LoadError& e : errors) log::Error("{}", e.Format());
+}
+
+// Layer names shared by every scene: { "layers": { "Player": 8, ... } }, layers 0..31.
+void Content::ReadLayers(std::vector<LoadError>& errors, bool apply) const {
+    auto file = data_.find("layers");
+    if (file == data_.end()) return;
+    auto layers = ReadDataFile("layers", errors);
+    if (!layers) return;
+    const std::string fileName = file->second.string();
+    if (!layers->is_object() || !layers->contains("layers") || !(*layers)["layers"].is_object()) {
+        errors.push_back(MakeError(fileName, "", "expected { \"layers\": { \"Name\": number, ... } }"));
+        return;
+    }
+    for (auto it = layers->begin(); it != layers->end(); ++it)
+        if (it.key() != "layers")
+            errors.push_back(MakeError(fileName, "", "unknown key \"" + it.key() + "\""));
+    const Json& map = (*layers)["layers"];
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        int layer = 0;
+        ReadContext c;
+        std::vector<LoadError> local;
+        c.errors = &local;
+        c.file = fileName;
+        c.PushField("layers");
+        c.PushField(it.key());
+        const FieldLimits limits{0, 31};
+        c.limits = &limits;
+        FieldTraits<int>::Read(c, *it, layer);
+        if (local.empty() && apply) world_.SetLayerName(layer, it.key());
+        errors.insert(errors.end(), local.begin(), local.end());
+    }
 }
 
 std::vector<std::string> Content::SceneNames() const {
@@ -77,10 +108,9 @@ bool Content::ParseFile(const fs::path& file, Json& out, std::vector<LoadError>&
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    try {
-        out = Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
-        errors.push_back(MakeError(file.string(), "", std::string("not valid JSON: ") + e.what()));
+    std::string why;
+    if (!ParseJson(ss.str(), out, why, kContentJsonDepth)) {
+        errors.push_back(MakeError(file.string(), "", "not valid JSON: " + why));
         return false;
     }
     return true;
@@ -199,6 +229,16 @@ SceneObject* Content::BuildObject(const Json& in, SceneObject* parent, int scene
             errors.push_back(MakeError(file, parentPath + "/?", "\"name\" must be a string"));
     }
     const std::string path = parentPath + "/" + name;
+    if (buildDepth_ >= kMaxObjectDepth) {
+        errors.push_back(
+            MakeError(file, path, fmt::format("objects nest deeper than {} levels", kMaxObjectDepth)));
+        return nullptr;
+    }
+    struct DepthGuard {
+        int& d;
+        explicit DepthGuard(int& depth) : d(depth) { ++d; }
+        ~DepthGuard() { --d; }
+    } guard(buildDepth_);
     for (auto it = in.begin(); it != in.end(); ++it) {
         bool known = false;
         for (const char* k : kObjectKeys) known |= it.key() == k;
@@ -258,9 +298,10 @@ SceneObject* Content::BuildObject(const Json& in, SceneObject* parent, int scene
         const Json& l = in["layer"];
         int layer = -1;
         if (l.is_string()) layer = world_.LayerNamed(l.get<std::string>());
-        if (l.is_number_integer()) layer = l.get<int>();
+        if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() <= 31)
+            layer = int(l.get<int64_t>());
         if (layer < 0 || layer > 31)
-            errors.push_back(MakeError(file, path, "unknown layer " + l.dump()));
+            errors.push_back(MakeError(file, path, "unknown layer " + DescribeJson(l)));
         else
             o->SetLayer(layer);
     }
@@ -429,6 +470,10 @@ std::vector<LoadError> Content::CheckAll() {
             for (SceneObject* r : roots) world_.DiscardTree(*r);
     }
     for (const auto& [name, path] : data_) {
+        if (name == "layers") {
+            ReadLayers(errors, false);
+            continue;
+        }
         Json j;
         ParseFile(path, j, errors);
     }

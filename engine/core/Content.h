@@ -51,6 +51,7 @@ private:
     void ResolveRefs(Pending& pending, const std::vector<SceneObject*>& roots,
                      std::vector<LoadError>& errors);
     SceneObject* LoadTemplate(const std::string& name, std::vector<LoadError>& errors);
+    void ReadLayers(std::vector<LoadError>& errors, bool apply) const;
 
     World& world_;
     std::filesystem::path dir_;
@@ -61,6 +62,7 @@ private:
     std::map<std::string, bool> failedTemplates_;
     std::map<std::string, Json> settings_;
     std::vector<std::string> loadingTemplates_; // cycle guard
+    int buildDepth_ = 0;                        // objects being built, templates' included
 };
 
 } // namespace strat

@@ -33,9 +33,11 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
+// The folder's files, without the lock file (it stays once made).
 std::vector<std::string> FilesIn(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "prefs.json.lock") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -225,6 +227,7 @@ TEST_F(PrefsTest, SecondUnreadableFileNeverReplacesAKeptCopy) {
     std::vector<std::string> kept;
     for (const std::string& name : FilesIn(dir_))
         if (!decoys.count(name)) kept.push_back(ReadFile(dir_ / name));
+
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ((std::vector<std::string>{"first broken", "second broken"}), kept);
     EXPECT_EQ(2u, errors_.size());
@@ -261,6 +264,7 @@ TEST_F(PrefsTest, LoadRemovesOnlyItsOwnLeftoverTemporaryFiles) {
 // A save killed at any moment leaves either the old file or the new one, whole.
 TEST_F(PrefsTest, KilledSaveLeavesOldOrNewFileWhole) {
     auto fill = [](PreferenceStore& s, char letter) {
+        s.DeleteAll();
         for (int i = 0; i < 200; ++i) {
             std::string key = std::string(1, letter) + std::to_string(i);
             if (i % 2)
@@ -269,13 +273,16 @@ TEST_F(PrefsTest, KilledSaveLeavesOldOrNewFileWhole) {
                 s.SetString(key, std::string(120, static_cast<char>(letter - 32)));
         }
     };
-    PreferenceStore a = Store(file_), b = Store(file_);
-    fill(a, 'a');
-    fill(b, 'b');
-    ASSERT_TRUE(b.Save());
-    const std::string bytesB = ReadFile(file_);
-    ASSERT_TRUE(a.Save());
-    const std::string bytesA = ReadFile(file_);
+    std::string bytesA, bytesB;
+    {
+        PreferenceStore s = Store(file_);
+        fill(s, 'b');
+        ASSERT_TRUE(s.Save());
+        bytesB = ReadFile(file_);
+        fill(s, 'a');
+        ASSERT_TRUE(s.Save());
+        bytesA = ReadFile(file_);
+    }
     ASSERT_NE(bytesA, bytesB);
 
     Random rng(2024);
@@ -286,11 +293,15 @@ TEST_F(PrefsTest, KilledSaveLeavesOldOrNewFileWhole) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // The child's own store holds the folder; its death releases it.
             close(ready[0]);
+            PreferenceStore s(file_);
             for (bool first = true;; first = false) {
-                if (!b.Save()) _exit(3);
+                fill(s, 'b');
+                if (!s.Save()) _exit(3);
                 if (first && write(ready[1], "x", 1) != 1) _exit(4);
-                if (!a.Save()) _exit(3);
+                fill(s, 'a');
+                if (!s.Save()) _exit(3);
             }
         }
         close(ready[1]);
