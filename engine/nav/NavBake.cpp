@@ -245,15 +245,15 @@ void NavSettings::Read(const Json& nav, std::vector<std::string>& faults) {
     };
     for (const auto& [key, value] : nav.items()) {
         if (key == "tileSize") {
-            if (!value.is_number_integer() || value.get<int>() < 8 || value.get<int>() > 200)
+            if (!value.is_number_integer() || value.get<int64_t>() < 8 || value.get<int64_t>() > 200)
                 faults.push_back("navigation.tileSize: expected a whole number of cells from 8 to 200, got " +
                                  value.dump());
             else
                 tileSize = value.get<int>();
             continue;
         }
-        const Key* k =
-            std::find_if(std::begin(keys), std::end(keys), [&](const Key& k) { return key == k.name; });
+        const Key* k = std::find_if(std::begin(keys), std::end(keys),
+                                    [&name = key](const Key& k) { return name == k.name; });
         if (k == std::end(keys)) {
             faults.push_back("navigation." + key + ": unknown key");
             continue;
