@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     log::SetSink([](LogLevel, std::string_view) {});
+    setenv("STRAT_AUDIO", "silent", 1); // opening a sound device per input would dominate
     // The shipped templates, so that seeds naming them build whole trees.
     const fs::path content = fuzz::ScratchDir() / "content";
     fs::create_directories(content / "scenes");
