@@ -12,9 +12,13 @@ using namespace strat;
 
 namespace {
 template <class T>
-void RoundTrip(const Json& j) {
+void RoundTrip(std::string_view text) {
     T read;
-    FromJson(j, read);
+    std::vector<LoadError> faults;
+    if (!FromJsonText(text, read, faults)) {
+        if (faults.size() != 1) std::abort();
+        return;
+    }
     const Json once = ToJson(read);
     T again;
     if (!FromJson(once, again).empty()) std::abort();
@@ -28,12 +32,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Json j;
-    std::string why;
-    if (!ParseJson(std::string_view(reinterpret_cast<const char*>(data), size), j, why, kSaveJsonDepth))
-        return 0;
-    RoundTrip<PlayerData>(j);
-    RoundTrip<LevelingData>(j);
-    RoundTrip<PlayerData::InitPlayerData>(j);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    RoundTrip<PlayerData>(text);
+    RoundTrip<LevelingData>(text);
+    RoundTrip<PlayerData::InitPlayerData>(text);
     return 0;
 }

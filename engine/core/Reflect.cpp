@@ -235,7 +235,7 @@ void FieldTraits<Quat>::Read(ReadContext& c, const Json& in, Quat& v) {
 }
 void FieldTraits<Quat>::Write(Json& out, const Quat& v) {
     const Vec3 e = math::ToEuler(v);
-    out = Json::array({e.x, e.y, e.z});
+    out = Json::array({FiniteForJson(e.x), FiniteForJson(e.y), FiniteForJson(e.z)});
 }
 void FieldTraits<Color>::Read(ReadContext& c, const Json& in, Color& v) {
     if (in.is_string()) {
@@ -250,6 +250,8 @@ void FieldTraits<Color>::Read(ReadContext& c, const Json& in, Color& v) {
     float f[4] = {1, 1, 1, 1};
     if (ReadFloats(c, in, f, 3, 4, "a colour \"#rrggbb\" or [r, g, b, a]")) v = Color{f[0], f[1], f[2], f[3]};
 }
-void FieldTraits<Color>::Write(Json& out, const Color& v) { out = Json::array({v.r, v.g, v.b, v.a}); }
+void FieldTraits<Color>::Write(Json& out, const Color& v) {
+    out = Json::array({FiniteForJson(v.r), FiniteForJson(v.g), FiniteForJson(v.b), FiniteForJson(v.a)});
+}
 
 } // namespace strat

@@ -171,6 +171,15 @@ Reflector& Reflector::operator()(const char* name, T& value, FieldLimits limits)
 
 // ---- traits for the common field types ----
 
+// JSON has no infinity or NaN (they would be written as null and refused on reading): the
+// nearest finite value is written instead.
+template <class T>
+T FiniteForJson(T v) {
+    if (std::isnan(v)) return T(0);
+    if (std::isinf(v)) return v > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
+    return v;
+}
+
 struct NoRefs {
     static constexpr bool kHasRefs = false;
     template <class T>
@@ -242,7 +251,7 @@ struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> : NoRefs {
         }
         v = static_cast<T>(d);
     }
-    static void Write(Json& out, const T& v) { out = v; }
+    static void Write(Json& out, const T& v) { out = FiniteForJson(v); }
 };
 template <>
 struct FieldTraits<std::string> : NoRefs {
@@ -254,19 +263,25 @@ template <>
 struct FieldTraits<Vec2> : NoRefs {
     static constexpr const char* kName = "vector2";
     static void Read(ReadContext& c, const Json& in, Vec2& v);
-    static void Write(Json& out, const Vec2& v) { out = Json::array({v.x, v.y}); }
+    static void Write(Json& out, const Vec2& v) {
+        out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y)});
+    }
 };
 template <>
 struct FieldTraits<Vec3> : NoRefs {
     static constexpr const char* kName = "vector3";
     static void Read(ReadContext& c, const Json& in, Vec3& v);
-    static void Write(Json& out, const Vec3& v) { out = Json::array({v.x, v.y, v.z}); }
+    static void Write(Json& out, const Vec3& v) {
+        out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y), FiniteForJson(v.z)});
+    }
 };
 template <>
 struct FieldTraits<Vec4> : NoRefs {
     static constexpr const char* kName = "vector4";
     static void Read(ReadContext& c, const Json& in, Vec4& v);
-    static void Write(Json& out, const Vec4& v) { out = Json::array({v.x, v.y, v.z, v.w}); }
+    static void Write(Json& out, const Vec4& v) {
+        out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y), FiniteForJson(v.z), FiniteForJson(v.w)});
+    }
 };
 // Rotations are written as Euler angles in degrees.
 template <>
@@ -434,6 +449,11 @@ Json ToJson(const T& v) {
     FieldTraits<T>::Write(j, v);
     return j;
 }
+// Parses a saved record's text, nesting bounded by kSaveJsonDepth, and reads it with FromJson
+// below. False, with v untouched and the reason in `faults`, when the text is not a JSON object.
+template <Reflectable T>
+bool FromJsonText(std::string_view text, T& v, std::vector<LoadError>& faults, std::string file = {});
+
 // Fills v from j and returns the faults, one per member that was not taken as it stood. Reading
 // never stops at a fault: members missing from j, of the wrong kind or naming no value keep
 // their current values; numbers beyond a member's range are clamped into it. Unknown members
@@ -447,6 +467,25 @@ std::vector<LoadError> FromJson(const Json& j, T& v, std::string file = {}) {
     c.clampOutOfRange = true;
     FieldTraits<T>::Read(c, j, v);
     return errors;
+}
+
+template <Reflectable T>
+bool FromJsonText(std::string_view text, T& v, std::vector<LoadError>& faults, std::string file) {
+    Json j;
+    LoadError e;
+    e.file = file;
+    if (!ParseJson(text, j, e.message, kSaveJsonDepth)) {
+        e.message = "not valid JSON: " + e.message;
+        faults.push_back(std::move(e));
+        return false;
+    }
+    if (!j.is_object()) {
+        e.message = "expected an object, got " + DescribeJson(j);
+        faults.push_back(std::move(e));
+        return false;
+    }
+    for (LoadError& f : FromJson(j, v, std::move(file))) faults.push_back(std::move(f));
+    return true;
 }
 
 } // namespace strat

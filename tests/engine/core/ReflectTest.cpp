@@ -167,5 +167,39 @@ TEST(JsonText, DepthIsBoundedBeforeParsingAndFaultsNeverEchoWholeValues) {
     EXPECT_EQ(DescribeJson(Json(std::string(1000, 'x'))), "the string \"" + std::string(43, 'x') + "...\"");
 }
 
+TEST(RecordText, UnreadableTextLeavesTheRecordAndNonFiniteValuesSaveAsNumbers) {
+    const std::pair<std::string, std::string> unreadable[] = {
+        {"[" + std::string(100000, '[') + "]", "prefs: not valid JSON: nested deeper than 64 levels"},
+        {R"({"i": 1e309})",
+         "prefs: not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e309'"},
+        {"5", "prefs: expected an object, got 5"},
+    };
+    for (const auto& [text, fault] : unreadable) {
+        SCOPED_TRACE(fault);
+        Numbers n;
+        std::vector<LoadError> faults;
+        EXPECT_FALSE(FromJsonText(text, n, faults, "prefs"));
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_EQ(faults[0].Format(), fault);
+        EXPECT_EQ(n.i, 7);
+    }
+    Numbers n;
+    std::vector<LoadError> faults;
+    EXPECT_TRUE(FromJsonText(R"({"i": 4294967297, "d": 3})", n, faults));
+    EXPECT_EQ(faults.size(), 1u);
+    EXPECT_EQ(n.i, INT_MAX);
+    EXPECT_EQ(n.d, 3);
+
+    n.f = std::numeric_limits<float>::infinity();
+    n.d = std::nan("");
+    n.v = Vec3(-std::numeric_limits<float>::infinity());
+    const Json saved = ToJson(n);
+    EXPECT_EQ(saved["f"], std::numeric_limits<float>::max());
+    EXPECT_EQ(saved["d"], 0.0);
+    EXPECT_EQ(saved["v"][0], std::numeric_limits<float>::lowest());
+    Numbers back;
+    EXPECT_TRUE(FromJson(saved, back).empty());
+}
+
 } // namespace
 } // namespace strat
