@@ -202,10 +202,11 @@ struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
         }
         // Compared in 128 bits, so every JSON integer and the type's bounds are exact.
         using Wide = __int128;
+        constexpr double kFar = 1e30; // beyond every 64-bit bound, inside 128 bits
         Wide lo = std::numeric_limits<T>::lowest(), hi = std::numeric_limits<T>::max();
         if (c.limits) {
-            lo = std::max(lo, Wide(std::ceil(c.limits->lo)));
-            hi = std::min(hi, Wide(std::floor(c.limits->hi)));
+            lo = std::max(lo, Wide(std::clamp(std::ceil(c.limits->lo), -kFar, kFar)));
+            hi = std::min(hi, Wide(std::clamp(std::floor(c.limits->hi), -kFar, kFar)));
         }
         Wide x;
         if (in.is_number_unsigned()) {
@@ -218,7 +219,6 @@ struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
                 c.Error("expected an integer, got " + DescribeJson(in));
                 return;
             }
-            constexpr double kFar = 1e30; // beyond every 64-bit bound, inside 128 bits
             x = Wide(std::clamp(d, -kFar, kFar));
         }
         if (x < lo || x > hi) {
@@ -340,7 +340,7 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : NoRefs {
                     v = static_cast<E>(i);
                     return;
                 }
-            c.Error("unknown value " + DescribeJson(in));
+            c.Error("unknown value \"" + (s.size() > 40 ? s.substr(0, 40) + "..." : s) + "\"");
             return;
         }
         c.Error("expected an enum name or number, got " + DescribeJson(in));
