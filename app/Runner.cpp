@@ -31,7 +31,6 @@ int CheckContent(const Options& opts) {
     cfg.contentDir = opts.contentDir;
     World world(cfg);
     auto errors = world.content().CheckAll();
-    for (const LoadError& e : world.content().layerErrors()) errors.push_back(e);
     // The game starts from this scene: a folder without it cannot be played.
     if (!world.content().HasScene(opts.scene)) {
         LoadError e;

@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libsdl2-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libegl-dev libglm-dev libstb-dev libimgui-dev
-      librecast-dev libbullet-dev nlohmann-json3-dev libfmt-dev fonts-dejavu-core xvfb xauth)
+      librecast-dev libbullet-dev nlohmann-json3-dev libfmt-dev fonts-dejavu-core xvfb xauth
+      clang libclang-rt-14-dev)  # the last two: the fuzz targets (fuzz/run.sh)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

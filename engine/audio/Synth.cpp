@@ -28,6 +28,23 @@ void MixerRecipe::Reflect(Reflector& r) { r("parent", parent)("volume", volume);
 namespace {
 
 constexpr float kMaxClipSeconds = 30;
+constexpr float kMaxGain = 16;
+constexpr size_t kMaxLayers = 32;
+constexpr size_t kMaxClips = 256;
+// Rendering costs about half a millisecond per second of layer (twice for a loop), all at the
+// first play: these keep that stall short.
+constexpr double kMaxClipLayerSeconds = 64;
+constexpr double kMaxBankLayerSeconds = 240;
+
+// Seconds of layer the synthesizer renders for a checked clip.
+double LayerSeconds(const ClipRecipe& r) {
+    double total = 0;
+    for (const ToneLayer& l : r.layers) {
+        const double len = l.length > 0 ? std::min(l.length, r.duration - l.start) : r.duration - l.start;
+        total += std::max(0.0, len) * (r.loop ? 2 : 1);
+    }
+    return total;
+}
 
 // Checks what the field reader cannot: ranges and the fields a layer needs.
 void CheckClip(ReadContext& c, const ClipRecipe& r, const Json& in, int rate) {
@@ -41,9 +58,14 @@ void CheckClip(ReadContext& c, const ClipRecipe& r, const Json& in, int rate) {
         fault("duration", "required (seconds)");
     else if (!(r.duration > 0 && r.duration <= kMaxClipSeconds))
         fault("duration", fmt::format("expected seconds in (0, {}], got {}", kMaxClipSeconds, r.duration));
-    if (r.gain < 0) fault("gain", fmt::format("expected a level >= 0, got {}", r.gain));
+    if (!(r.gain >= 0 && r.gain <= kMaxGain))
+        fault("gain", fmt::format("expected a level from 0 to {}, got {}", kMaxGain, r.gain));
     if (r.layers.empty()) {
         fault("layers", "needs at least one layer");
+        return;
+    }
+    if (r.layers.size() > kMaxLayers) {
+        fault("layers", fmt::format("has {} layers; at most {}", r.layers.size(), kMaxLayers));
         return;
     }
     const Json& layersIn = in["layers"];
@@ -79,7 +101,8 @@ void CheckClip(ReadContext& c, const ClipRecipe& r, const Json& in, int rate) {
         frequency("highpassEnd", l.highpassEnd);
         if (l.lowpassEnd > 0 && l.lowpass <= 0) fault("lowpassEnd", "sweeps a cutoff: set lowpass too");
         if (l.highpassEnd > 0 && l.highpass <= 0) fault("highpassEnd", "sweeps a cutoff: set highpass too");
-        nonNegative("gain", l.gain);
+        if (!(l.gain >= 0 && l.gain <= kMaxGain))
+            fault("gain", fmt::format("expected a level from 0 to {}, got {}", kMaxGain, l.gain));
         nonNegative("length", l.length);
         nonNegative("attack", l.attack);
         nonNegative("decay", l.decay);
@@ -97,6 +120,9 @@ void CheckClip(ReadContext& c, const ClipRecipe& r, const Json& in, int rate) {
         c.PopField();
         c.PopField();
     }
+    if (c.errors && c.errors->empty() && LayerSeconds(r) > kMaxClipLayerSeconds)
+        fault("layers", fmt::format("renders {:.1f} s of layers (a loop counts twice); at most {}",
+                                    LayerSeconds(r), kMaxClipLayerSeconds));
 }
 
 LoadError FileError(const std::string& file, std::string objectPath, std::string field, std::string message) {
@@ -121,9 +147,9 @@ void ReadMixers(const Json& in, const std::string& file, SoundBank& bank, std::v
         MixerRecipe m;
         m.name = it.key();
         FieldTraits<MixerRecipe>::Read(c, it.value(), m);
-        if (local.empty() && m.volume < 0) {
+        if (local.empty() && !(m.volume >= 0 && m.volume <= kMaxGain)) {
             c.PushField("volume");
-            c.Error(fmt::format("expected a level >= 0, got {}", m.volume));
+            c.Error(fmt::format("expected a level from 0 to {}, got {}", kMaxGain, m.volume));
             c.PopField();
         }
         if (local.empty() && m.parent == m.name) {
@@ -211,16 +237,19 @@ SoundBank ReadSoundBank(const Json& in, const std::string& fileName, std::vector
         if (it.key() != "sampleRate" && it.key() != "clips" && it.key() != "mixers")
             errors.push_back(FileError(fileName, "", it.key(), "unknown field"));
     if (auto r = in.find("sampleRate"); r != in.end()) {
-        if (r->is_number_integer() && r->get<int>() >= 8000 && r->get<int>() <= 96000)
-            bank.sampleRate = r->get<int>();
-        else
-            errors.push_back(FileError(fileName, "", "sampleRate",
-                                       "expected an integer from 8000 to 96000, got " + r->dump()));
+        ReadContext c;
+        c.errors = &errors;
+        c.file = fileName;
+        c.PushField("sampleRate");
+        const FieldLimits limits{8000, 96000};
+        c.limits = &limits;
+        FieldTraits<int>::Read(c, *r, bank.sampleRate);
     }
     if (auto clips = in.find("clips"); clips != in.end()) {
         if (!clips->is_object()) {
             errors.push_back(FileError(fileName, "", "clips", "expected an object of clips by name"));
         } else {
+            double bankSeconds = 0;
             for (auto it = clips->begin(); it != clips->end(); ++it) {
                 std::vector<LoadError> local;
                 ReadContext c;
@@ -231,9 +260,16 @@ SoundBank ReadSoundBank(const Json& in, const std::string& fileName, std::vector
                 r.name = it.key();
                 FieldTraits<ClipRecipe>::Read(c, it.value(), r);
                 if (local.empty()) CheckClip(c, r, it.value(), bank.sampleRate);
-                if (local.empty())
+                if (local.empty() && bank.clips.size() >= kMaxClips)
+                    c.Error(fmt::format("left out: the file may hold at most {} clips", kMaxClips));
+                else if (local.empty() && bankSeconds + LayerSeconds(r) > kMaxBankLayerSeconds)
+                    c.Error(fmt::format("left out: the clips before it already render {:.1f} s of layers, "
+                                        "and the file may render at most {}",
+                                        bankSeconds, kMaxBankLayerSeconds));
+                if (local.empty()) {
+                    bankSeconds += LayerSeconds(r);
                     bank.clips.push_back(std::move(r));
-                else
+                } else
                     errors.insert(errors.end(), local.begin(), local.end());
             }
         }

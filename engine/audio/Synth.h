@@ -7,16 +7,16 @@
 //     "sampleRate": 44100,                       optional, 8000..96000, default 44100
 //     "clips": {
 //       "coin": { "duration": 0.35,              seconds, required, > 0 and <= 30
-//                 "gain": 1,                     optional, scales the whole clip
+//                 "gain": 1,                     optional, 0..16, scales the whole clip
 //                 "loop": false,                 made to repeat: rendered twice, the second pass
 //                                                kept, so filters and oscillators have settled
 //                                                and the end runs into the start without a click
-//                 "layers": [ {                  required, at least one
+//                 "layers": [ {                  required, 1 to 32
 //                   "wave": "sine",              sine | square | triangle | saw | noise
 //                   "freq": 1320,                Hz at the layer's start; required except for noise
 //                   "freqEnd": 1760,             Hz at its end (a sweep); 0 or absent = no sweep
 //                   "sweep": "exp",              exp (equal ratios per second) | linear
-//                   "gain": 0.5,                 peak level of the layer, default 1
+//                   "gain": 0.5,                 peak level of the layer, 0..16, default 1
 //                   "start": 0, "length": 0,     seconds into the clip; length 0 = to the clip's end
 //                   "attack": 0.005,             seconds of linear rise, default 0.002
 //                   "decay": 0.2,                seconds to fall by 60 dB after the attack; 0 = hold
@@ -28,7 +28,10 @@
 //                   "seed": 0                    noise only; 0 = derived from the clip name
 //                 } ] } },
 //     "mixers": { "Master": { "volume": 1 }, "SFX": { "parent": "Master", "volume": 0.8 } }
-//   }
+//   }                                            volume 0..16
+// Rendering is bounded, since it all happens at the first play: a clip renders at most 64 s of
+// layers (the sum of its layers' lengths, twice for a loop), the file at most 240 s over at most
+// 256 clips; a clip past either bound is reported and left out.
 // Layers add up; a clip whose peak would pass 1 is scaled down to fit. Unknown fields are
 // errors (a typo must not go quiet). A faulty clip or mixer is reported with the file, its name
 // and the field, and left out; the rest of the file still loads. A looping clip keeps whole

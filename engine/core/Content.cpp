@@ -4,6 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -37,6 +39,10 @@ LoadError MakeError(const std::string& file, const std::string& objectPath, std:
     e.message = std::move(message);
     return e;
 }
+
+// Objects nest at most this deep, counting the trees of templates used inside templates: the
+// loader recurses once per level.
+constexpr int kMaxObjectDepth = 100;
 
 const char* const kObjectKeys[] = {"name",     "tag",   "layer",    "active",     "static",   "position",
                                    "rotation", "scale", "children", "components", "template", "override"};
@@ -81,10 +87,9 @@ bool Content::ParseFile(const fs::path& file, Json& out, std::vector<LoadError>&
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    try {
-        out = Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
-        errors.push_back(MakeError(file.string(), "", std::string("not valid JSON: ") + e.what()));
+    std::string why;
+    if (!ParseJson(ss.str(), out, why, kContentJsonDepth)) {
+        errors.push_back(MakeError(file.string(), "", "not valid JSON: " + why));
         return false;
     }
     return true;
@@ -239,6 +244,16 @@ SceneObject* Content::BuildObject(const Json& in, SceneObject* parent, int scene
             errors.push_back(MakeError(file, parentPath + "/?", "\"name\" must be a string"));
     }
     const std::string path = parentPath + "/" + name;
+    if (buildDepth_ >= kMaxObjectDepth) {
+        errors.push_back(
+            MakeError(file, path, fmt::format("objects nest deeper than {} levels", kMaxObjectDepth)));
+        return nullptr;
+    }
+    struct DepthGuard {
+        int& d;
+        explicit DepthGuard(int& depth) : d(depth) { ++d; }
+        ~DepthGuard() { --d; }
+    } guard(buildDepth_);
     for (auto it = in.begin(); it != in.end(); ++it) {
         bool known = false;
         for (const char* k : kObjectKeys) known |= it.key() == k;
@@ -299,9 +314,10 @@ SceneObject* Content::BuildObject(const Json& in, SceneObject* parent, int scene
         const Json& l = in["layer"];
         int layer = -1;
         if (l.is_string()) layer = world_.LayerNamed(l.get<std::string>());
-        if (l.is_number_integer()) layer = l.get<int>();
+        if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() <= 31)
+            layer = int(l.get<int64_t>());
         if (layer < 0 || layer > 31)
-            errors.push_back(MakeError(file, path, "unknown layer " + l.dump()));
+            errors.push_back(MakeError(file, path, "unknown layer " + DescribeJson(l)));
         else
             o->SetLayer(layer);
     }
@@ -470,6 +486,10 @@ std::vector<LoadError> Content::CheckAll() {
             for (SceneObject* r : roots) world_.DiscardTree(*r);
     }
     for (const auto& [name, path] : data_) {
+        if (name == "layers") { // read once at start; its faults were kept
+            errors.insert(errors.end(), layerErrors_.begin(), layerErrors_.end());
+            continue;
+        }
         Json j;
         if (ParseFile(path, j, errors) && name == "palette") Palette().Load(j, path.string(), errors);
     }

@@ -7,11 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <concepts>
+#include <limits>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace strat {
@@ -39,6 +44,28 @@ public:
 
 class ReadContext;
 
+// How deep a JSON text may nest. Saved records are flat; content trees nest two levels per
+// child object. Deeper input is refused before it is parsed, so nothing downstream recurses
+// into it.
+constexpr size_t kSaveJsonDepth = 64;
+constexpr size_t kContentJsonDepth = 256;
+
+// True when no array or object in `text` nests deeper than `maxDepth`. A linear scan that
+// understands strings; it does not validate the rest.
+bool JsonDepthWithin(std::string_view text, size_t maxDepth);
+// Parses `text` refusing nesting beyond `maxDepth`. Never throws: on failure `error` says why
+// (bad syntax, a number beyond double range, too deep).
+bool ParseJson(std::string_view text, Json& out, std::string& error, size_t maxDepth);
+// A short description of a value for fault texts ("the string \"abc\"", "a list of 3 values"),
+// never the whole of a large or deep value.
+std::string DescribeJson(const Json& v);
+
+// Limits a reflected number field accepts beyond its type's own range.
+struct FieldLimits {
+    double lo;
+    double hi;
+};
+
 // What the reflection machinery can do with one field type.
 struct FieldOps {
     const char* typeName;
@@ -52,8 +79,14 @@ class Reflector {
 public:
     virtual ~Reflector() = default;
     virtual void Field(const char* name, void* ptr, const FieldOps& ops) = 0;
+    // A number field with limits; only the reader uses them, so the default ignores them.
+    virtual void LimitedField(const char* name, void* ptr, const FieldOps& ops, const FieldLimits&) {
+        Field(name, ptr, ops);
+    }
     template <class T>
     Reflector& operator()(const char* name, T& value);
+    template <class T>
+    Reflector& operator()(const char* name, T& value, FieldLimits limits);
 };
 
 template <class T>
@@ -81,8 +114,15 @@ public:
     std::string component;
     SceneObject* object = nullptr;
     const class Palette* palette = nullptr; // names colour fields may use
+    // Saved records: a number beyond its field's range is clamped into it (and reported) so the
+    // rest of the record survives. Content leaves the field alone: the fault refuses the file.
+    bool clampOutOfRange = false;
+    // Limits of the field being read, if it declares any.
+    const FieldLimits* limits = nullptr;
 
     void Error(std::string message);
+    // Reports a number outside [lo, hi]; returns true when the caller should store `clamped`.
+    bool OutOfRange(const Json& in, double lo, double hi, const std::string& clamped);
     LoadError Where() const;
     void PushField(std::string_view name);
     void PushIndex(size_t index);
@@ -124,8 +164,22 @@ Reflector& Reflector::operator()(const char* name, T& value) {
     Field(name, &value, OpsOf<T>());
     return *this;
 }
+template <class T>
+Reflector& Reflector::operator()(const char* name, T& value, FieldLimits limits) {
+    LimitedField(name, &value, OpsOf<T>(), limits);
+    return *this;
+}
 
 // ---- traits for the common field types ----
+
+// JSON has no infinity or NaN (they would be written as null and refused on reading): the
+// nearest finite value is written instead.
+template <class T>
+T FiniteForJson(T v) {
+    if (std::isnan(v)) return T(0);
+    if (std::isinf(v)) return v > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
+    return v;
+}
 
 struct NoRefs {
     static constexpr bool kHasRefs = false;
@@ -143,13 +197,37 @@ template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> : NoRefs {
     static constexpr const char* kName = "integer";
     static void Read(ReadContext& c, const Json& in, T& v) {
-        if (in.is_number_integer() || in.is_number_unsigned())
-            v = in.get<T>();
-        else if (in.is_number_float() &&
-                 in.get<double>() == static_cast<double>(static_cast<long long>(in.get<double>())))
-            v = static_cast<T>(in.get<double>());
-        else
-            c.Error("expected an integer, got " + in.dump());
+        if (!in.is_number()) {
+            c.Error("expected an integer, got " + DescribeJson(in));
+            return;
+        }
+        // Compared in 128 bits, so every JSON integer and the type's bounds are exact.
+        using Wide = __int128;
+        constexpr double kFar = 1e30; // beyond every 64-bit bound, inside 128 bits
+        Wide lo = std::numeric_limits<T>::lowest(), hi = std::numeric_limits<T>::max();
+        if (c.limits) {
+            lo = std::max(lo, Wide(std::clamp(std::ceil(c.limits->lo), -kFar, kFar)));
+            hi = std::min(hi, Wide(std::clamp(std::floor(c.limits->hi), -kFar, kFar)));
+        }
+        Wide x;
+        if (in.is_number_unsigned()) {
+            x = Wide(in.get<uint64_t>());
+        } else if (in.is_number_integer()) {
+            x = Wide(in.get<int64_t>());
+        } else {
+            const double d = in.get<double>();
+            if (d != std::trunc(d)) {
+                c.Error("expected an integer, got " + DescribeJson(in));
+                return;
+            }
+            x = Wide(std::clamp(d, -kFar, kFar));
+        }
+        if (x < lo || x > hi) {
+            const T edge = static_cast<T>(x < lo ? lo : hi);
+            if (c.OutOfRange(in, double(lo), double(hi), std::to_string(edge))) v = edge;
+            return;
+        }
+        v = static_cast<T>(x);
     }
     static void Write(Json& out, const T& v) { out = v; }
 };
@@ -157,12 +235,24 @@ template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> : NoRefs {
     static constexpr const char* kName = "number";
     static void Read(ReadContext& c, const Json& in, T& v) {
-        if (in.is_number())
-            v = in.get<T>();
-        else
-            c.Error("expected a number, got " + in.dump());
+        if (!in.is_number()) {
+            c.Error("expected a number, got " + DescribeJson(in));
+            return;
+        }
+        double lo = -double(std::numeric_limits<T>::max()), hi = double(std::numeric_limits<T>::max());
+        if (c.limits) {
+            lo = std::max(lo, c.limits->lo);
+            hi = std::min(hi, c.limits->hi);
+        }
+        const double d = in.get<double>();
+        if (d < lo || d > hi) {
+            const double edge = d < lo ? lo : hi;
+            if (c.OutOfRange(in, lo, hi, Json(static_cast<T>(edge)).dump())) v = static_cast<T>(edge);
+            return;
+        }
+        v = static_cast<T>(d);
     }
-    static void Write(Json& out, const T& v) { out = v; }
+    static void Write(Json& out, const T& v) { out = FiniteForJson(v); }
 };
 template <>
 struct FieldTraits<std::string> : NoRefs {
@@ -174,19 +264,25 @@ template <>
 struct FieldTraits<Vec2> : NoRefs {
     static constexpr const char* kName = "vector2";
     static void Read(ReadContext& c, const Json& in, Vec2& v);
-    static void Write(Json& out, const Vec2& v) { out = Json::array({v.x, v.y}); }
+    static void Write(Json& out, const Vec2& v) {
+        out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y)});
+    }
 };
 template <>
 struct FieldTraits<Vec3> : NoRefs {
     static constexpr const char* kName = "vector3";
     static void Read(ReadContext& c, const Json& in, Vec3& v);
-    static void Write(Json& out, const Vec3& v) { out = Json::array({v.x, v.y, v.z}); }
+    static void Write(Json& out, const Vec3& v) {
+        out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y), FiniteForJson(v.z)});
+    }
 };
 template <>
 struct FieldTraits<Vec4> : NoRefs {
     static constexpr const char* kName = "vector4";
     static void Read(ReadContext& c, const Json& in, Vec4& v);
-    static void Write(Json& out, const Vec4& v) { out = Json::array({v.x, v.y, v.z, v.w}); }
+    static void Write(Json& out, const Vec4& v) {
+        out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y), FiniteForJson(v.z), FiniteForJson(v.w)});
+    }
 };
 // Rotations are written as Euler angles in degrees.
 template <>
@@ -219,22 +315,36 @@ template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : NoRefs {
     static constexpr const char* kName = "enum";
     static void Read(ReadContext& c, const Json& in, E& v) {
+        auto names = EnumNames(E{});
         if (in.is_number_integer()) {
-            v = static_cast<E>(in.get<long long>());
+            // Named enums take the index of a name; others any value of their underlying type.
+            using U = std::underlying_type_t<E>;
+            const bool named = !names.empty();
+            const bool fits =
+                in.is_number_unsigned()
+                    ? (named ? in.get<uint64_t>() < names.size() : std::in_range<U>(in.get<uint64_t>()))
+                    : (named ? in.get<int64_t>() >= 0 && std::cmp_less(in.get<int64_t>(), names.size())
+                             : std::in_range<U>(in.get<int64_t>()));
+            if (!fits) {
+                c.Error(named ? "no value " + in.dump() + " (expected a name or 0.." +
+                                    std::to_string(names.size() - 1) + ")"
+                              : "no value " + in.dump());
+                return;
+            }
+            v = static_cast<E>(in.is_number_unsigned() ? U(in.get<uint64_t>()) : U(in.get<int64_t>()));
             return;
         }
         if (in.is_string()) {
-            auto names = EnumNames(E{});
             const std::string s = in.get<std::string>();
             for (size_t i = 0; i < names.size(); ++i)
                 if (s == names[i]) {
                     v = static_cast<E>(i);
                     return;
                 }
-            c.Error("unknown value \"" + s + "\"");
+            c.Error("unknown value \"" + (s.size() > 40 ? s.substr(0, 40) + "..." : s) + "\"");
             return;
         }
-        c.Error("expected an enum name or number, got " + in.dump());
+        c.Error("expected an enum name or number, got " + DescribeJson(in));
     }
     static void Write(Json& out, const E& v) {
         auto names = EnumNames(E{});
@@ -262,7 +372,7 @@ struct FieldTraits<Ref<T>> {
             return;
         }
         if (!in.is_string()) {
-            c.Error("expected a reference path, got " + in.dump());
+            c.Error("expected a reference path, got " + DescribeJson(in));
             return;
         }
         const std::string path = in.get<std::string>();
@@ -285,7 +395,7 @@ struct FieldTraits<std::vector<T>> {
     static constexpr bool kHasRefs = FieldTraits<T>::kHasRefs;
     static void Read(ReadContext& c, const Json& in, std::vector<T>& v) {
         if (!in.is_array()) {
-            c.Error("expected a list, got " + in.dump().substr(0, 60));
+            c.Error("expected a list, got " + DescribeJson(in));
             return;
         }
         v.clear();
@@ -320,7 +430,7 @@ struct FieldTraits<T> {
     static constexpr bool kHasRefs = true; // records are walked; cheap when they hold none
     static void Read(ReadContext& c, const Json& in, T& v) {
         if (!in.is_object()) {
-            c.Error("expected an object, got " + in.dump().substr(0, 60));
+            c.Error("expected an object, got " + DescribeJson(in));
             return;
         }
         c.ReadFields(in, [&](Reflector& r) { v.Reflect(r); });
@@ -340,15 +450,43 @@ Json ToJson(const T& v) {
     FieldTraits<T>::Write(j, v);
     return j;
 }
-// Fills v from j; members missing from j keep their current values. Returns the faults.
+// Parses a saved record's text, nesting bounded by kSaveJsonDepth, and reads it with FromJson
+// below. False, with v untouched and the reason in `faults`, when the text is not a JSON object.
+template <Reflectable T>
+bool FromJsonText(std::string_view text, T& v, std::vector<LoadError>& faults, std::string file = {});
+
+// Fills v from j and returns the faults, one per member that was not taken as it stood. Reading
+// never stops at a fault: members missing from j, of the wrong kind or naming no value keep
+// their current values; numbers beyond a member's range are clamped into it. Unknown members
+// are reported as "unknown field".
 template <Reflectable T>
 std::vector<LoadError> FromJson(const Json& j, T& v, std::string file = {}) {
     std::vector<LoadError> errors;
     ReadContext c;
     c.errors = &errors;
     c.file = std::move(file);
+    c.clampOutOfRange = true;
     FieldTraits<T>::Read(c, j, v);
     return errors;
+}
+
+template <Reflectable T>
+bool FromJsonText(std::string_view text, T& v, std::vector<LoadError>& faults, std::string file) {
+    Json j;
+    LoadError e;
+    e.file = file;
+    if (!ParseJson(text, j, e.message, kSaveJsonDepth)) {
+        e.message = "not valid JSON: " + e.message;
+        faults.push_back(std::move(e));
+        return false;
+    }
+    if (!j.is_object()) {
+        e.message = "expected an object, got " + DescribeJson(j);
+        faults.push_back(std::move(e));
+        return false;
+    }
+    for (LoadError& f : FromJson(j, v, std::move(file))) faults.push_back(std::move(f));
+    return true;
 }
 
 } // namespace strat

@@ -254,7 +254,7 @@ void NavSettings::Read(const Json& nav, std::vector<std::string>& faults) {
             continue;
         }
         const Key* k = std::find_if(std::begin(keys), std::end(keys),
-                                    [&](const Key& entry) { return key == entry.name; });
+                                    [&name = key](const Key& entry) { return name == entry.name; });
         if (k == std::end(keys)) {
             faults.push_back("navigation." + key + ": unknown key");
             continue;

@@ -984,7 +984,8 @@ bool PhysicsWorld::ApplySettings(const Json& settings, std::string_view sceneNam
         return false;
     }
     auto layerOf = [&](const Json& v, const std::string& where) -> int {
-        if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() <= 31) return v.get<int>();
+        if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 31)
+            return int(v.get<int64_t>());
         if (v.is_string()) {
             const int l = world().LayerNamed(v.get<std::string>());
             if (l >= 0) return l;
@@ -998,11 +999,12 @@ bool PhysicsWorld::ApplySettings(const Json& settings, std::string_view sceneNam
         const std::string& key = it.key();
         const Json& v = it.value();
         if (key == "gravity") {
-            if (v.is_array() && v.size() == 3 &&
-                std::all_of(v.begin(), v.end(), [](const Json& x) { return x.is_number(); }))
+            if (v.is_array() && v.size() == 3 && std::all_of(v.begin(), v.end(), [](const Json& x) {
+                    return x.is_number() && std::abs(x.get<double>()) <= 1e6;
+                }))
                 SetGravity({v[0].get<float>(), v[1].get<float>(), v[2].get<float>()});
             else
-                fail(".gravity", "expected [x, y, z], got " + v.dump());
+                fail(".gravity", "expected [x, y, z] within ±1e6, got " + v.dump());
         } else if (key == "ignore") {
             if (!v.is_array()) {
                 fail(".ignore", "expected a list of layer pairs, got " + v.dump());

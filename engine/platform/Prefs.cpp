@@ -1,6 +1,7 @@
 #include "engine/platform/Prefs.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Reflect.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -11,12 +12,13 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace strat {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
+using PlainJson = nlohmann::json; // stored order does not matter here
 
 namespace {
 
@@ -102,6 +104,18 @@ fs::path KeepAside(const fs::path& file, int& err) {
 
 PreferenceStore::PreferenceStore(fs::path file) : file_(std::move(file)) {}
 
+PreferenceStore::~PreferenceStore() {
+    if (lockFd_ >= 0) ::close(lockFd_); // closing releases the lock
+}
+
+PreferenceStore::PreferenceStore(PreferenceStore&& other) noexcept
+    : file_(std::move(other.file_)), values_(std::move(other.values_)), sink_(std::move(other.sink_)),
+      saveBlocked_(other.saveBlocked_), lock_(other.lock_), lockFd_(other.lockFd_),
+      holderPid_(other.holderPid_) {
+    other.lockFd_ = -1;
+    other.lock_ = LockState::None;
+}
+
 void PreferenceStore::SetLogSink(LogSink sink) { sink_ = std::move(sink); }
 
 void PreferenceStore::Report(const std::string& line) const {
@@ -111,21 +125,70 @@ void PreferenceStore::Report(const std::string& line) const {
         log::Error("{}", line);
 }
 
-bool PreferenceStore::Load() {
-    values_.clear();
-    saveBlocked_ = false;
-    if (file_.empty()) return true; // memory only
+void PreferenceStore::ReportWarning(const std::string& line) const {
+    if (sink_)
+        sink_(line);
+    else
+        log::Warning("{}", line);
+}
 
-    // Temporary files of a save that was killed before its rename.
+void PreferenceStore::TryLock(const fs::path& dir) {
+    if (lock_ != LockState::None) return;
+    const fs::path lockFile = dir / (file_.filename().string() + ".lock");
+    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // The holder writes its process id for this message.
+        char buf[32];
+        ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+        holderPid_ = n > 0 ? std::strtol(std::string(buf, size_t(n)).c_str(), nullptr, 10) : 0;
+        ::close(fd);
+        lock_ = LockState::Busy;
+        return;
+    }
+    // The id only serves the message of a refused store; failing to write it is harmless.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+    }
+    lockFd_ = fd;
+    lock_ = LockState::Held;
+    RemoveLeftoverTemporaries(dir);
+}
+
+std::string PreferenceStore::BusyText() const {
+    const fs::path dir = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
+    return holderPid_ > 0
+               ? fmt::format("{} is in use by another running game (process {})", dir.string(), holderPid_)
+               : fmt::format("{} is in use by another running game", dir.string());
+}
+
+// Temporary files of a save that was killed before its rename. Only the folder's holder may
+// remove them: another process's may be a save in progress.
+void PreferenceStore::RemoveLeftoverTemporaries(const fs::path& dir) const {
     const std::string tmpPrefix = file_.filename().string() + ".tmp-";
     std::error_code ec;
-    const fs::path dir = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.size() == tmpPrefix.size() + 6 && name.compare(0, tmpPrefix.size(), tmpPrefix) == 0) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }
+    }
+}
+
+bool PreferenceStore::Load() {
+    values_.clear();
+    saveBlocked_ = false;
+    if (file_.empty()) return true; // memory only
+
+    const fs::path dir = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
+    std::error_code ec;
+    if (lock_ == LockState::None && fs::is_directory(dir, ec)) {
+        TryLock(dir);
+        if (lock_ == LockState::Busy)
+            ReportWarning(
+                fmt::format("preferences: {}; reading {} but not saving", BusyText(), file_.string()));
     }
 
     std::string text;
@@ -136,7 +199,9 @@ bool PreferenceStore::Load() {
         reason = ErrnoText(err);
     } else {
         try {
-            Json j = Json::parse(text);
+            // A flat object: anything nested is unreadable, and deep nesting is refused unparsed.
+            if (!JsonDepthWithin(text, kSaveJsonDepth)) throw std::runtime_error("nested too deep");
+            PlainJson j = PlainJson::parse(text);
             if (!j.is_object()) throw std::runtime_error("not a JSON object");
             for (auto& [key, value] : j.items()) {
                 if (value.is_string()) {
@@ -156,6 +221,13 @@ bool PreferenceStore::Load() {
     }
 
     values_.clear();
+    if (lock_ == LockState::Busy) {
+        saveBlocked_ = true;
+        Report(fmt::format("preferences: {} is unreadable ({}); left in place for the game that holds "
+                           "the folder, starting empty",
+                           file_.string(), reason));
+        return false;
+    }
     int asideErr = 0;
     fs::path aside = KeepAside(file_, asideErr);
     if (aside.empty()) {
@@ -172,6 +244,10 @@ bool PreferenceStore::Load() {
 
 bool PreferenceStore::Save() {
     if (file_.empty()) return true; // memory only
+    if (lock_ == LockState::Busy) {
+        Report(fmt::format("preferences: not saving {}: {}", file_.string(), BusyText()));
+        return false;
+    }
     if (saveBlocked_) {
         Report(fmt::format("preferences: not saving {}: its unreadable contents could not be moved aside",
                            file_.string()));
@@ -184,8 +260,13 @@ bool PreferenceStore::Save() {
         Report(fmt::format("preferences: cannot create {}: {}", dir.string(), ec.message()));
         return false;
     }
+    TryLock(dir);
+    if (lock_ == LockState::Busy) {
+        Report(fmt::format("preferences: not saving {}: {}", file_.string(), BusyText()));
+        return false;
+    }
 
-    Json j = Json::object();
+    PlainJson j = PlainJson::object();
     for (const auto& [key, value] : values_) {
         if (const int* i = std::get_if<int>(&value))
             j[key] = *i;
@@ -193,7 +274,7 @@ bool PreferenceStore::Save() {
             j[key] = std::get<std::string>(value);
     }
     // Invalid UTF-8 in a value is written as U+FFFD rather than failing the whole save.
-    std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string text = j.dump(2, ' ', false, PlainJson::error_handler_t::replace) + "\n";
 
     // A unique temporary name in the same directory, so the rename is atomic and two savers
     // never write into the same temporary file.

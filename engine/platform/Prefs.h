@@ -1,7 +1,12 @@
 #pragma once
 // The preference store: string and int values by key, kept in one JSON file. Saves are atomic
 // (a crash mid-save leaves the previous file whole) and an unreadable file is kept aside under a
-// new name instead of being overwritten. Not thread-safe; one process per file.
+// new name instead of being overwritten. Not thread-safe.
+//
+// One store per folder at a time: a store takes an advisory lock on "<name>.lock" beside the
+// file when it first loads or saves, and keeps it for its lifetime. A store that finds the lock
+// taken (another process, or another store in this one) still reads the file, but never cleans
+// up, moves aside or saves: it says so once at load and again at every refused save.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +22,11 @@ public:
     // Nothing is read until Load(). An empty path gives a memory-only store: Load() empties it
     // and Save() succeeds without touching the disk.
     explicit PreferenceStore(std::filesystem::path file);
+    ~PreferenceStore();
+    PreferenceStore(PreferenceStore&& other) noexcept;
+    PreferenceStore& operator=(PreferenceStore&&) = delete;
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
 
     const std::filesystem::path& path() const { return file_; }
 
@@ -42,14 +52,27 @@ public:
     // Receives one line per error; null restores the default (the engine log, as an error).
     void SetLogSink(LogSink sink);
 
+    // False once another store was found holding the folder: nothing will be written.
+    bool ownsFolder() const { return lock_ != LockState::Busy; }
+
 private:
+    enum class LockState { None, Held, Busy };
     void Report(const std::string& line) const;
+    void ReportWarning(const std::string& line) const;
+    // Takes the folder's lock if it is free; Held or Busy afterwards, None when the folder is
+    // missing or the lock file cannot be made (saving then fails on its own, with its reason).
+    void TryLock(const std::filesystem::path& dir);
+    void RemoveLeftoverTemporaries(const std::filesystem::path& dir) const;
+    std::string BusyText() const;
 
     std::filesystem::path file_;
     std::map<std::string, std::variant<int, std::string>> values_;
     LogSink sink_;
     // Set when an unreadable file could not be moved aside: saving would destroy it.
     bool saveBlocked_ = false;
+    LockState lock_ = LockState::None;
+    int lockFd_ = -1;
+    long holderPid_ = 0; // the process that held the lock when it was refused, if it said
 };
 
 } // namespace strat

@@ -50,7 +50,7 @@ float ParticleEffect::Random01() {
 
 void ParticleEffect::Spawn(int count) {
     if (count <= 0) return;
-    const size_t cap = size_t(std::max(0, MaxParticles));
+    const size_t cap = size_t(std::clamp(MaxParticles, 0, kMaxParticles));
     if (particles_.size() < cap) particles_.resize(cap); // once per effect, not per frame
     const Vec3 origin = object().position();
     Vec3 dir = object().TransformDirection(Direction);

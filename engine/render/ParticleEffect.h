@@ -28,7 +28,8 @@ public:
     strat::Color Color{1, 1, 1, 1};
     strat::Color EndColor{1, 1, 1, 0}; // the colour at death; alpha 0 fades out
     float Gravity = 0;                 // multiple of 9.81 units/s^2 downwards
-    int MaxParticles = 200;
+    int MaxParticles = 200;            // content may ask for 0..kMaxParticles
+    static constexpr int kMaxParticles = 10000;
     std::string Texture = "soft";
     bool Additive = false;
 
@@ -36,7 +37,7 @@ public:
         r("PlayOnStart", PlayOnStart)("Loop", Loop)("Duration", Duration)("Rate", Rate)("Burst", Burst);
         r("Lifetime", Lifetime)("Speed", Speed)("Spread", Spread)("Direction", Direction)("Size", Size);
         r("EndSize", EndSize)("Color", Color)("EndColor", EndColor)("Gravity", Gravity);
-        r("MaxParticles", MaxParticles)("Texture", Texture)("Additive", Additive);
+        r("MaxParticles", MaxParticles, {0, kMaxParticles})("Texture", Texture)("Additive", Additive);
     }
 
     // Starts emitting (again); the burst goes out on the next step.

@@ -129,6 +129,14 @@ TEST(SoundFile, FaultsNameFileClipAndFieldAndSkipOnlyThatClip) {
          "layers[0].tremoloDepth", "0..1"},
         {R"({"duration": 0.5, "layers": [{"wave": "sine", "freq": 440, "lowpassEnd": 200}]})",
          "layers[0].lowpassEnd", "set lowpass"},
+        {R"({"duration": 0.5, "gain": 1e30, "layers": [{"wave": "sine", "freq": 440}]})", "gain",
+         "expected a level from 0 to 16, got 1e+30"},
+        {R"({"duration": 0.5, "layers": [{"wave": "noise", "gain": 3e38}]})", "layers[0].gain",
+         "expected a level from 0 to 16, got 3e+38"},
+        {R"({"duration": 30, "layers": [{"wave": "noise"}, {"wave": "noise"}, {"wave": "noise"}]})", "layers",
+         "renders 90.0 s of layers (a loop counts twice); at most 64"},
+        {R"({"duration": 30, "loop": true, "layers": [{"wave": "noise"}, {"wave": "noise", "length": 5}]})",
+         "layers", "renders 70.0 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);
@@ -138,7 +146,7 @@ TEST(SoundFile, FaultsNameFileClipAndFieldAndSkipOnlyThatClip) {
         file["clips"]["bad"] = Json::parse(c.clip);
         std::vector<LoadError> errors;
         const SoundBank bank = ReadSoundBank(file, "content/sounds.json", errors);
-        ASSERT_EQ(errors.size(), 1u) << errors[0].Format();
+        ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0].Format());
         EXPECT_EQ(errors[0].file, "content/sounds.json");
         EXPECT_EQ(errors[0].objectPath, "clip \"bad\"");
         EXPECT_EQ(errors[0].field, c.field);
@@ -148,10 +156,41 @@ TEST(SoundFile, FaultsNameFileClipAndFieldAndSkipOnlyThatClip) {
     }
 }
 
+// What a sound file may ask the synthesizer for, since all of it renders at the first play.
+TEST(SoundFile, SizesAreBoundedAndReported) {
+    Json file = {{"sampleRate", 4294975296ull}, {"clips", Json::object()}};
+    Json many = Json::parse(R"({"duration": 0.1, "layers": []})");
+    for (int i = 0; i < 33; ++i) many["layers"].push_back(Json::parse(R"({"wave": "sine", "freq": 440})"));
+    file["clips"]["many"] = many;
+    // Five clips of 60 s of layers: the fifth passes the file's 240 s.
+    for (const char* name : {"n1", "n2", "n3", "n4", "n5"})
+        file["clips"][name] =
+            Json::parse(R"({"duration": 30, "layers": [{"wave": "noise"}, {"wave": "noise"}]})");
+    std::vector<LoadError> errors;
+    const SoundBank bank = ReadSoundBank(file, "sounds.json", errors);
+    std::vector<std::string> lines;
+    for (const LoadError& e : errors) lines.push_back(e.Format());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "sounds.json: sampleRate: 4294975296 is out of range (8000 to 96000)",
+                         "sounds.json: clip \"many\": layers: has 33 layers; at most 32",
+                         "sounds.json: clip \"n5\": left out: the clips before it already render 240.0 s of "
+                         "layers, and the file may render at most 240",
+                     }));
+    EXPECT_EQ(bank.sampleRate, 44100);
+    ASSERT_EQ(bank.clips.size(), 4u);
+    EXPECT_EQ(bank.clips[3].name, "n4");
+    // The loudest the limits allow still renders finite samples inside [-1, 1].
+    const AudioClip loud = Synthesize(Recipe(R"({"duration": 0.2, "gain": 16, "layers": [
+        {"wave": "square", "freq": 400, "gain": 16}, {"wave": "saw", "freq": 300, "gain": 16}]})"),
+                                      kRate);
+    for (float v : loud.samples) ASSERT_TRUE(std::isfinite(v) && std::abs(v) <= 1.0f);
+}
+
 TEST(SoundFile, MixerFaultsAreReportedAndParentsComeFirst) {
     const Json file = Json::parse(R"({"mixers": {
         "UI": {"parent": "Master", "volume": 0.5}, "Master": {"volume": 1}, "SFX": {"parent": "Nope"},
-        "A": {"parent": "B"}, "B": {"parent": "A"}, "Loud": {"volume": -1}, "Self": {"parent": "Self"}}})");
+        "A": {"parent": "B"}, "B": {"parent": "A"}, "Loud": {"volume": -1}, "Self": {"parent": "Self"},
+        "Huge": {"volume": 1e30}}})");
     std::vector<LoadError> errors;
     const SoundBank bank = ReadSoundBank(file, "sounds.json", errors);
     ASSERT_EQ(bank.mixers.size(), 2u);
@@ -160,9 +199,9 @@ TEST(SoundFile, MixerFaultsAreReportedAndParentsComeFirst) {
     std::vector<std::string> where;
     for (const LoadError& e : errors) where.push_back(e.objectPath + " " + e.field);
     std::sort(where.begin(), where.end());
-    EXPECT_EQ(where,
-              (std::vector<std::string>{"mixer \"A\" parent", "mixer \"B\" parent", "mixer \"Loud\" volume",
-                                        "mixer \"SFX\" parent", "mixer \"Self\" parent"}));
+    EXPECT_EQ(where, (std::vector<std::string>{"mixer \"A\" parent", "mixer \"B\" parent",
+                                               "mixer \"Huge\" volume", "mixer \"Loud\" volume",
+                                               "mixer \"SFX\" parent", "mixer \"Self\" parent"}));
 }
 
 TEST(SoundFile, TheSystemReadsItOnFirstUseAndReportsOnce) {

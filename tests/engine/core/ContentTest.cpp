@@ -189,6 +189,86 @@ TEST_F(ContentTest, WiredActionsRunAndMiswiredOnesAreFaults) {
                                                "Calls[2]: action \"Ping\" is not \"Type.Method\""}));
 }
 
+// Numbers, nesting and sizes a content file may not ask for: each a fault naming the file, the
+// object and the field, and the scene is refused without a crash.
+TEST_F(ContentTest, OutOfRangeNumbersDeepTreesAndHugeSizesAreFaults) {
+    std::string deepTree = R"({ "objects": [ )";
+    for (int i = 0; i < 10000; ++i) deepTree += R"({ "name": "N", "children": [ )";
+    std::string tallTree = R"({ "objects": [ )"; // within the text's depth bound, past the object bound
+    for (int i = 0; i < 101; ++i) tallTree += R"({ "name": "N", "children": [ )";
+    tallTree += "{}";
+    for (int i = 0; i < 101; ++i) tallTree += "] }";
+    tallTree += "] }";
+    struct Case {
+        const char* scene;
+        std::string text;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"Overflow", R"({ "objects": [ { "name": "A", "position": [0, 1e309, 0] } ] })",
+         "Overflow.json: not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e309'"},
+        {"Team",
+         R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "Team": 4294967296 } ] } ] })",
+         "Team.json: /A: Probe.Team: 4294967296 is out of range (-2147483648 to 2147483647)"},
+        {"TeamFloat",
+         R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "Team": 1e10 } ] } ] })",
+         "TeamFloat.json: /A: Probe.Team: 10000000000.0 is out of range (-2147483648 to 2147483647)"},
+        {"Speed",
+         R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "Speed": 1e39 } ] } ] })",
+         "Speed.json: /A: Probe.Speed: 1e+39 is out of range (-3.4028234663852886e+38 to "
+         "3.4028234663852886e+38)"},
+        {"Move",
+         R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "Move": 2000000000 } ] } ] })",
+         "Move.json: /A: Probe.Move: no value 2000000000 (expected a name or 0..1)"},
+        {"Layer", R"({ "objects": [ { "name": "A", "layer": 4294967296 } ] })",
+         "Layer.json: /A: unknown layer 4294967296"},
+        {"Particles",
+         R"({ "objects": [ { "name": "Fx", "components": [ { "type": "ParticleEffect", "MaxParticles": 2000000000 } ] } ] })",
+         "Particles.json: /Fx: ParticleEffect.MaxParticles: 2000000000 is out of range (0 to 10000)"},
+        {"Deep", deepTree, "Deep.json: not valid JSON: nested deeper than 256 levels"},
+        {"Tall", tallTree, "objects nest deeper than 100 levels"},
+        {"DeepField",
+         R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "Drops": [[[[[[[[1]]]]]]]] } ] } ] })",
+         "DeepField.json: /A: Probe.Drops[0]: expected an object, got a list of 1 value"},
+    };
+    for (const Case& c : cases) dir.Write(std::string("scenes/") + c.scene + ".json", c.text);
+    Make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        std::vector<SceneObject*> roots;
+        std::vector<LoadError> errors;
+        EXPECT_FALSE(world->content().BuildScene(c.scene, 5, roots, errors));
+        ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0].Format());
+        EXPECT_NE(errors[0].Format().find(c.fault), std::string::npos) << errors[0].Format();
+        EXPECT_TRUE(roots.empty());
+    }
+    EXPECT_EQ(world->objectCount(), 0u);
+    EXPECT_EQ(world->content().CheckAll().size(), std::size(cases));
+}
+
+TEST_F(ContentTest, LayerNamesAndDataFilesAreCheckedToo) {
+    dir.Write("layers.json", R"({ "layers": { "Player": 8, "Far": 4294967304, "Neg": -1, "Odd": "x" } })");
+    dir.Write("sounds.json", R"({ "clips": { "a": { "duration": 1e309 } } })");
+    dir.Write("scenes/S.json",
+              R"({ "objects": [ { "name": "P", "layer": "Player" }, { "name": "F", "layer": "Far" } ] })");
+    LogCapture log;
+    Make();
+    const std::string layers = (dir.path() / "layers.json").string();
+    std::vector<std::string> lines;
+    for (const LoadError& e : world->content().CheckAll()) lines.push_back(e.Format());
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  (dir.path() / "scenes/S.json").string() + ": /F: unknown layer the string \"Far\"",
+                  layers + ": layers.Far: expected a layer number 1..31, got 4294967304",
+                  layers + ": layers.Neg: expected a layer number 1..31, got -1",
+                  layers + ": layers.Odd: expected a layer number 1..31, got \"x\"",
+                  (dir.path() / "sounds.json").string() +
+                      ": not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e309'",
+              }));
+    EXPECT_TRUE(log.Contains(layers + ": layers.Far: expected a layer number 1..31, got 4294967304"));
+    EXPECT_EQ(world->LayerNamed("Player"), 8);
+}
+
 TEST(RecordJson, RoundTripKeepsMemberOrderAndMissingMembersKeepDefaults) {
     Drop d;
     d.Count = 7;

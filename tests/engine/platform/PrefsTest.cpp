@@ -33,9 +33,11 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
+// The folder's files, without the lock file (it stays once made).
 std::vector<std::string> FilesIn(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "prefs.json.lock") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -171,6 +173,8 @@ TEST_F(PrefsTest, UnreadableFileIsKeptAsideByteForByte) {
         "{\"a\": \"unterminated",
         std::string("{\"a\": \"\xff\xfe\"}"),
         std::string("\0\x01\x02 binary", 10),
+        "{\"a\": 1e309}",
+        "{\"a\": \"x\", \"b\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
     };
     for (const std::string& content : bad) {
         SCOPED_TRACE(content);
@@ -225,6 +229,7 @@ TEST_F(PrefsTest, SecondUnreadableFileNeverReplacesAKeptCopy) {
     std::vector<std::string> kept;
     for (const std::string& name : FilesIn(dir_))
         if (!decoys.count(name)) kept.push_back(ReadFile(dir_ / name));
+
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ((std::vector<std::string>{"first broken", "second broken"}), kept);
     EXPECT_EQ(2u, errors_.size());
@@ -258,9 +263,81 @@ TEST_F(PrefsTest, LoadRemovesOnlyItsOwnLeftoverTemporaryFiles) {
               FilesIn(dir_));
 }
 
+// Two stores on one folder, in this process or another: the later one reads but never cleans
+// up, moves aside or saves, and says so; the holder's files are untouched.
+TEST_F(PrefsTest, SecondStoreOnAFolderReadsButNeverWrites) {
+    auto firstStore = std::make_unique<PreferenceStore>(Store(file_));
+    PreferenceStore& first = *firstStore;
+    ASSERT_TRUE(first.Load());
+    first.SetInt("coins", 5);
+    ASSERT_TRUE(first.Save());
+    WriteFile(dir_ / "prefs.json.tmp-Ab12Cd", "a save in progress");
+
+    {
+        PreferenceStore second = Store(file_);
+        EXPECT_TRUE(second.Load());
+        EXPECT_EQ(second.GetInt("coins"), 5);
+        EXPECT_FALSE(second.ownsFolder());
+        second.SetInt("coins", 1);
+        EXPECT_FALSE(second.Save());
+        const std::string busy =
+            dir_.string() + " is in use by another running game (process " + std::to_string(getpid()) + ")";
+        EXPECT_EQ(errors_, (std::vector<std::string>{
+                               "preferences: " + busy + "; reading " + file_.string() + " but not saving",
+                               "preferences: not saving " + file_.string() + ": " + busy,
+                           }));
+        // An unreadable file stays where it is for the holder to deal with.
+        WriteFile(file_, "broken");
+        EXPECT_FALSE(second.Load());
+        EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"prefs.json", "prefs.json.tmp-Ab12Cd"}));
+        EXPECT_EQ(ReadFile(file_), "broken");
+    }
+    ASSERT_TRUE(first.Save()); // the holder saves as before
+    EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"prefs.json", "prefs.json.tmp-Ab12Cd"}));
+
+    // A child process holds the folder until it exits; then a new store takes it over and
+    // clears the leftover.
+    firstStore.reset(); // releases the folder
+    int ready[2], done[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(done));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        PreferenceStore child(file_);
+        child.SetLogSink([](const std::string&) {});
+        child.SetInt("child", 1);
+        const bool saved = child.Save();
+        char byte = saved ? 'y' : 'n';
+        if (write(ready[1], &byte, 1) != 1 || read(done[0], &byte, 1) != 1) _exit(4);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(1, read(ready[0], &byte, 1));
+    EXPECT_EQ(byte, 'y');
+    {
+        errors_.clear();
+        PreferenceStore blocked = Store(file_);
+        EXPECT_TRUE(blocked.Load());
+        EXPECT_EQ(blocked.GetInt("child"), 1);
+        EXPECT_FALSE(blocked.Save());
+        ASSERT_EQ(errors_.size(), 2u);
+        EXPECT_NE(errors_[1].find("(process " + std::to_string(pid) + ")"), std::string::npos) << errors_[1];
+    }
+    ASSERT_EQ(1, write(done[1], "x", 1));
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    PreferenceStore after = Store(file_);
+    EXPECT_TRUE(after.Load());
+    EXPECT_TRUE(after.Save());
+    EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"prefs.json"}));
+}
+
 // A save killed at any moment leaves either the old file or the new one, whole.
 TEST_F(PrefsTest, KilledSaveLeavesOldOrNewFileWhole) {
     auto fill = [](PreferenceStore& s, char letter) {
+        s.DeleteAll();
         for (int i = 0; i < 200; ++i) {
             std::string key = std::string(1, letter) + std::to_string(i);
             if (i % 2)
@@ -269,13 +346,16 @@ TEST_F(PrefsTest, KilledSaveLeavesOldOrNewFileWhole) {
                 s.SetString(key, std::string(120, static_cast<char>(letter - 32)));
         }
     };
-    PreferenceStore a = Store(file_), b = Store(file_);
-    fill(a, 'a');
-    fill(b, 'b');
-    ASSERT_TRUE(b.Save());
-    const std::string bytesB = ReadFile(file_);
-    ASSERT_TRUE(a.Save());
-    const std::string bytesA = ReadFile(file_);
+    std::string bytesA, bytesB;
+    {
+        PreferenceStore s = Store(file_);
+        fill(s, 'b');
+        ASSERT_TRUE(s.Save());
+        bytesB = ReadFile(file_);
+        fill(s, 'a');
+        ASSERT_TRUE(s.Save());
+        bytesA = ReadFile(file_);
+    }
     ASSERT_NE(bytesA, bytesB);
 
     Random rng(2024);
@@ -286,11 +366,15 @@ TEST_F(PrefsTest, KilledSaveLeavesOldOrNewFileWhole) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // The child's own store holds the folder; its death releases it.
             close(ready[0]);
+            PreferenceStore s(file_);
             for (bool first = true;; first = false) {
-                if (!b.Save()) _exit(3);
+                fill(s, 'b');
+                if (!s.Save()) _exit(3);
                 if (first && write(ready[1], "x", 1) != 1) _exit(4);
-                if (!a.Save()) _exit(3);
+                fill(s, 'a');
+                if (!s.Save()) _exit(3);
             }
         }
         close(ready[1]);

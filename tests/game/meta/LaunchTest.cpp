@@ -84,7 +84,9 @@ struct LaunchTest : ::testing::Test {
         loaded.clear();
         for (int i = 0; i < 60 && loaded.empty(); ++i) Frames(1);
     }
+    // Written between two runs: the running game holds the save folder.
     void StoreRecord(const std::string& text) {
+        world.reset();
         PreferenceStore disk(saves->path() / "prefs.json");
         disk.Load();
         disk.SetString("playerdata", text);
