@@ -53,14 +53,14 @@ struct Totals {
 
 class PhysicsScene {
 public:
-    PhysicsScene(int count, float side, bool capsule, float dt) {
-        world.SetFixedDeltaTime(dt);
+    PhysicsScene(int count, float side, bool capsule, float step) {
+        world.SetFixedDeltaTime(step);
         StressSceneOptions o;
         o.count = count;
         o.side = side;
         o.capsuleSight = capsule;
         BuildStressScene(world, o);
-        this->dt = dt;
+        dt = step;
     }
     void Step(Totals* t) {
         const uint64_t a0 = AllocationCount();

@@ -33,9 +33,9 @@ std::string Color::ToHex() const {
     static const char* digits = "0123456789abcdef";
     std::string out = "#";
     auto put = [&](float v) {
-        int b = ToByte(v);
-        out += digits[b >> 4];
-        out += digits[b & 15];
+        const int byte = ToByte(v);
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
     };
     put(r);
     put(g);

@@ -53,7 +53,7 @@ protected:
         const uint8_t* p = &pixels[(size_t(y) * 540 + size_t(x)) * 4];
         return float(p[0] + p[1] + p[2]) / 255.0f;
     }
-    float BrightnessAt(Vec3 world) const { return Brightness(Vec2(cam->WorldToScreen(world))); }
+    float BrightnessAt(Vec3 point) const { return Brightness(Vec2(cam->WorldToScreen(point))); }
 
     World world;
     Window window;
