@@ -12,8 +12,8 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Inspector.h"
 #include "engine/render/RenderSystem.h"
-#include "game/presentation/PauseMenu.h"
 #include "game/meta/ScenesLoader.h"
+#include "game/presentation/PauseMenu.h"
 
 #include <cerrno>
 #include <chrono>

@@ -76,7 +76,7 @@ private:
     Palette palette_;
     LayerTable layers_;
     std::vector<LoadError> layerErrors_;
-    int buildDepth_ = 0;                        // objects being built, templates' included
+    int buildDepth_ = 0; // objects being built, templates' included
 };
 
 } // namespace strat

@@ -251,7 +251,8 @@ void FieldTraits<Color>::Read(ReadContext& c, const Json& in, Color& v) {
         else if (!s.empty() && s[0] != '#')
             c.Error("no palette colour named " + in.dump());
         else
-            c.Error("expected a colour \"#rrggbb\", \"#rrggbbaa\" or a palette name, got " + DescribeJson(in));
+            c.Error("expected a colour \"#rrggbb\", \"#rrggbbaa\" or a palette name, got " +
+                    DescribeJson(in));
         return;
     }
     float f[4] = {1, 1, 1, 1};
