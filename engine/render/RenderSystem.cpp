@@ -10,7 +10,6 @@
 #include "engine/render/Outline.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/WorldMatrix.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb_image_write.h>
@@ -275,7 +274,7 @@ void RenderSystem::BuildMeshes(const Camera& cam, const Mat4& vp) {
         MeshRenderer* mr = meshes_[i];
         if (!mr->Mesh || mr->Mesh->triangles().empty()) continue;
         const Mesh& mesh = *mr->Mesh;
-        const Mat4 model = WorldMatrix(mr->object());
+        const Mat4 model = mr->object().localToWorld();
         const Vec3 centre = Vec3(model * Vec4(mesh.boundsCenter(), 1));
         const float scale =
             std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
@@ -366,7 +365,7 @@ void RenderSystem::BuildLines(const Camera& cam) {
     for (LineRenderer* lr : lines_) {
         if (lr->Points.size() < 2) continue;
         const Material& m = lr->material;
-        const Mat4 model = lr->WorldSpace ? Mat4(1) : WorldMatrix(lr->object());
+        const Mat4 model = lr->WorldSpace ? Mat4(1) : lr->object().localToWorld();
         const size_t n = lr->Points.size();
         auto point = [&](size_t i) { return Vec3(model * Vec4(lr->Points[i], 1)); };
         float total = 0;

@@ -4,7 +4,6 @@
 
 #include "engine/core/ComponentLookup.h"
 #include "engine/core/SceneObject.h"
-#include "engine/render/WorldMatrix.h"
 #include "engine/ui/Canvas.h"
 
 #include <cmath>
@@ -56,7 +55,7 @@ void UiRect::SetSize(Vec2 s) {
 
 void UiRect::GetWorldCorners(Vec3 out[4]) const {
     const Rect r = rect();
-    const Mat4 m = WorldMatrix(object());
+    const Mat4 m = object().localToWorld();
     const Vec2 c[4] = {r.min, {r.max().x, r.min.y}, r.max(), {r.min.x, r.max().y}};
     for (int i = 0; i < 4; ++i) out[i] = Vec3(m * Vec4(c[i], 0, 1));
 }

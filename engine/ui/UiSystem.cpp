@@ -4,7 +4,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/WorldMatrix.h"
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
@@ -85,7 +84,7 @@ void LayoutTree(SceneObject& o) {
 bool HitElement(const UiElement& e, const Ray& ray, float& distance) {
     const UiRect* r = e.rect();
     if (!r) return false;
-    const Mat4 m = WorldMatrix(e.object());
+    const Mat4 m = e.object().localToWorld();
     if (!(std::abs(glm::determinant(m)) > 1e-20f)) return false; // scaled to nothing
     const Mat4 inv = glm::inverse(m);
     const Vec3 o = Vec3(inv * Vec4(ray.origin, 1));
@@ -234,7 +233,7 @@ void UiSystem::BuildDrawList(SpriteList& list, TextureLibrary& textures, bool dr
         const Canvas* c = roots_[size_t(en.canvas)];
         if (!c->screenSpace() && !drawWorld) continue;
         ctx.pass = c->screenSpace() ? SpritePass::Screen : SpritePass::WorldCanvas;
-        ctx.toWorld = WorldMatrix(en.element->object());
+        ctx.toWorld = en.element->object().localToWorld();
         en.element->Populate(ctx);
     }
 }
