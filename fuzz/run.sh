@@ -19,7 +19,7 @@ if ! clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
 fi
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 cmake --preset fuzz >/dev/null || exit 1
-cmake --build --preset fuzz -j 6 || exit 1
+cmake --build --preset fuzz -j "$(nproc)" || exit 1
 
 declare -A seeds=(
   [fuzz_content]="content/scenes content/templates content/sounds.json fuzz/seeds/content"
