@@ -98,9 +98,10 @@ Impl::~Impl() {
 
 // The one answer to "may this object's world pose have changed since we last looked": the
 // object's own world-pose version (bumped by its or any ancestor's move and by re-parenting),
-// mixed with who it is.
+// with who it is. Only compared for equality, so an odd multiplier does where a hash would
+// cost a few times more per proxy and tick.
 uint64_t Impl::PoseStamp(const SceneObject& o) const {
-    return Mix(Mix(0x9E3779B97F4A7C15ULL + o.instanceId()) + o.worldPoseVersion());
+    return o.worldPoseVersion() * 0x9E3779B97F4A7C15ULL + o.instanceId();
 }
 
 bool Impl::PoseChanged(Proxy& p) const {
