@@ -98,15 +98,10 @@ Impl::~Impl() {
 
 // The one answer to "may this object's world pose have changed since we last looked": the
 // object's own world-pose version (bumped by its or any ancestor's move and by re-parenting),
-// mixed with who it is. The ancestry walk is only made when asked for (after a change).
-uint64_t Impl::PoseStamp(const SceneObject& o, uint64_t* ancestry) const {
-    const uint64_t h = Mix(Mix(0x9E3779B97F4A7C15ULL + o.instanceId()) + o.worldPoseVersion());
-    if (ancestry) {
-        uint64_t a = 0x51ED270B27D2A2F5ULL;
-        for (const SceneObject* s = o.parent(); s; s = s->parent()) a = Mix(a + s->instanceId());
-        *ancestry = a;
-    }
-    return h;
+// with who it is. Only compared for equality, so an odd multiplier does where a hash would
+// cost a few times more per proxy and tick.
+uint64_t Impl::PoseStamp(const SceneObject& o) const {
+    return o.worldPoseVersion() * 0x9E3779B97F4A7C15ULL + o.instanceId();
 }
 
 bool Impl::PoseChanged(Proxy& p) const {
@@ -116,9 +111,10 @@ bool Impl::PoseChanged(Proxy& p) const {
     return true;
 }
 
+// Only walked after a pose change.
 uint64_t Impl::AncestryHash(const SceneObject& o) const {
-    uint64_t a = 0;
-    PoseStamp(o, &a);
+    uint64_t a = 0x51ED270B27D2A2F5ULL;
+    for (const SceneObject* s = o.parent(); s; s = s->parent()) a = Mix(a + s->instanceId());
     return a;
 }
 
@@ -297,6 +293,7 @@ uint32_t Impl::AddProxy(Collider& c) {
     UpdateGeometry(p, i);
     Attach(i);
     RefreshReceivers(i);
+    p.poll = true;
     if (p.trigger) triggers.push_back({i, p.serial});
     MarkDirty(p);
     return i;
@@ -455,20 +452,28 @@ void Impl::RefreshReceivers(uint32_t i) {
     Proxy& p = proxies[i];
     const SceneObject& o = p.collider->object();
     const SceneObject* owner = p.owner && p.owner != &o ? p.owner : nullptr;
-    const auto sign = [](const SceneObject* obj, uint64_t h) {
-        if (!obj) return h;
+    const auto mark = [](const SceneObject* obj) {
+        ListMark m{0, 0};
+        if (!obj) return m;
         const auto& comps = obj->components();
-        h = Mix(h + uint64_t(uintptr_t(obj)) + comps.size());
+        m.count = uint32_t(comps.size());
         if (!comps.empty()) {
             const Component& c = *comps.back();
-            h = Mix(h + ((uint64_t(c.handleSlot()) << 32) | c.handleGeneration()));
+            m.last = (uint64_t(c.handleSlot()) << 32) | c.handleGeneration();
         }
-        return h;
+        return m;
     };
     // Kept in the proxy, which is read anyway: the listeners are only touched on a change.
-    const uint64_t sig = sign(owner, sign(&o, 0x84222325CBF29CE4ULL));
-    if (sig == p.receiverSig) return;
-    p.receiverSig = sig;
+    const ListMark mo = mark(&o), mw = mark(owner);
+    if (mo == p.marks[0] && mw == p.marks[1] && owner == p.markedOwner) return;
+    p.marks[0] = mo;
+    p.marks[1] = mw;
+    p.markedOwner = owner;
+    p.poll = true; // new receivers start their live period at their first poll
+    RebuildReceivers(i, o, owner);
+}
+
+void Impl::RebuildReceivers(uint32_t i, const SceneObject& o, const SceneObject* owner) {
     Listeners& l = listeners[i];
     receiverScratch.assign(l.receivers.begin(), l.receivers.end());
     l.receivers.clear();
@@ -497,9 +502,10 @@ void Impl::RefreshReceivers(uint32_t i) {
 }
 
 void Impl::PollReceivers(uint32_t i) {
+    // Only asked for after a receiver refresh, a live notice or a fresh period: dormant notices
+    // end periods at once, and delivery skips components queued for destruction.
+    proxies[i].poll = false;
     if (!(wants[i] & physics::kWantsAll)) return;
-    // Live periods are read at each report. A notice from the world when a component goes live
-    // or dormant would also catch one disabled and enabled again between two reports.
     uint8_t f = 0;
     for (Receiver& r : listeners[i].receivers) {
         const auto* c = static_cast<const Component*>(r.ref.object());
@@ -509,6 +515,7 @@ void Impl::PollReceivers(uint32_t i) {
         f |= uint8_t(live && r.liveSince == tick);
     }
     wants[i] = uint8_t((wants[i] & ~kFresh) | (f ? kFresh : 0));
+    proxies[i].poll = f != 0; // the fresh mark is cleared at the next report
 }
 
 void Impl::SyncProxy(uint32_t i) {
@@ -555,7 +562,7 @@ void Impl::SyncProxy(uint32_t i) {
     // collider moved under another body or within its own.
     const uint64_t stamp = PoseStamp(o);
     RefreshReceivers(i);
-    PollReceivers(i);
+    if (p.poll) PollReceivers(i);
     const bool moved = stamp != p.poseHash;
     if (moved) {
         if (const uint64_t anc = AncestryHash(o); anc != p.ancestry) {
@@ -593,7 +600,7 @@ void Impl::SyncProxies() {
         if (Collider* c = proxies[i].collider) {
             self.Unregister(*c);
             self.Register(*c);
-            if (c->proxy_ >= 0) PollReceivers(uint32_t(c->proxy_));
+            if (c->proxy_ >= 0 && proxies[size_t(c->proxy_)].poll) PollReceivers(uint32_t(c->proxy_));
         }
     if (triggerHoles) {
         triggerHoles = false;
@@ -785,12 +792,13 @@ void Impl::Diff() {
         } else {
             const Pair& p = cur[j];
             ++stayCount;
-            if ((wants[p.a] | wants[p.b]) & kFresh) {
+            const uint8_t w = wants[p.a] | wants[p.b];
+            if (w & kFresh) {
                 // Someone new to the pair hears its enter now.
                 enters.push_back(p);
                 enterLate.push_back(1);
             }
-            if ((wants[p.a] | wants[p.b]) & physics::kWantsStay) stays.push_back(p);
+            if (w & physics::kWantsStay) stays.push_back(p);
             ++j;
             ++i;
         }
@@ -1040,6 +1048,16 @@ void PhysicsWorld::OnComponentDormant(Component& c) {
         for (Impl::Receiver& r : impl_->listeners[size_t(col->proxy_)].receivers)
             if (r.ref.object() == &c) r.live = false;
     }
+}
+
+void PhysicsWorld::OnComponentLive(Component& c) {
+    if (!physics::TriggerHooksOf(c)) return;
+    // The same colliders as for dormant: their receivers are read at the next sync.
+    std::vector<Collider*>& cols = impl_->colliderScratch;
+    cols.clear();
+    c.object().GetComponentsInChildren<Collider>(cols, true);
+    for (Collider* col : cols)
+        if (col->proxy_ >= 0) impl_->proxies[size_t(col->proxy_)].poll = true;
 }
 
 void PhysicsWorld::Forget(Collider& c) { impl_->ForgetCollider(c); }

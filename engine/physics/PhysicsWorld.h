@@ -110,6 +110,8 @@ public:
     void OnBeforeSceneUnload(int scene) override;
     // A listener that goes dormant ends its live period at once, so one disabled and enabled
     // again between two reports still starts a new period (late enters) at the next report.
+    // Going live marks its colliders, whose receivers are read again only when marked.
+    void OnComponentLive(Component& c) override;
     void OnComponentDormant(Component& c) override;
 
     struct Impl;

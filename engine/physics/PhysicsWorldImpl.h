@@ -38,6 +38,13 @@ struct PhysicsWorld::Impl {
         int64_t liveSince = 0; // first report of its current live period
     };
 
+    // An object's component count and newest component (by handle).
+    struct ListMark {
+        uint64_t last = 0;
+        uint32_t count = ~0u; // never read yet
+        bool operator==(const ListMark&) const = default;
+    };
+
     struct Proxy {
         // Hot during pair finding: keep together.
         Collider* collider = nullptr; // null: free slot
@@ -48,11 +55,13 @@ struct PhysicsWorld::Impl {
         physics::ShapeGeo geo;
         Bounds box;
         ShapeDesc desc;
-        uint64_t poseHash = 0;    // PoseStamp at the last geometry update
-        uint64_t ancestry = 0;    // ids of the ancestors: a change means re-parenting
-        uint64_t relHash = 0;     // chain below the body's object (compound layout)
-        uint64_t receiverSig = 0; // the component lists its receivers were read from
-        int32_t body = -1;        // attached body entry
+        uint64_t poseHash = 0;                    // PoseStamp at the last geometry update
+        uint64_t ancestry = 0;                    // ids of the ancestors: a change means re-parenting
+        uint64_t relHash = 0;                     // chain below the body's object (compound layout)
+        ListMark marks[2];                        // the component lists its receivers were read from
+        const SceneObject* markedOwner = nullptr; // (its object's, then the body's object's)
+        bool poll = false;                        // read its receivers' live periods at the next sync
+        int32_t body = -1;                        // attached body entry
         int layer = 0;
         bool staticFlag = false;
         bool dead = false; // object queued for destruction: out of pairs and queries
@@ -207,10 +216,9 @@ struct PhysicsWorld::Impl {
     void AddToBullet(Proxy& p, uint32_t index);
     void RemoveFromBullet(Proxy& p);
     void BuildMesh(Proxy& p);
-    // With `ancestry`, also the ids of the ancestors (a change means re-parenting).
-    uint64_t PoseStamp(const SceneObject& o, uint64_t* ancestry = nullptr) const;
+    uint64_t PoseStamp(const SceneObject& o) const;
     bool PoseChanged(Proxy& p) const;
-    uint64_t AncestryHash(const SceneObject& o) const;
+    uint64_t AncestryHash(const SceneObject& o) const; // ids of the ancestors: a change means re-parenting
     uint64_t RelHash(const SceneObject& o, const SceneObject* stop) const;
     void UpdateGeometry(Proxy& p, uint32_t index);
     bool EnsureShape(Proxy& p);
@@ -225,6 +233,8 @@ struct PhysicsWorld::Impl {
     // ---- per step ----
     void SyncProxies();
     void RefreshReceivers(uint32_t i);
+    // Out of line: the cheap look above runs for every proxy each step.
+    [[gnu::noinline]] void RebuildReceivers(uint32_t i, const SceneObject& o, const SceneObject* owner);
     void PollReceivers(uint32_t i);
     void ForgetCollider(Collider& c);
     void FlushDeparted(size_t entry);

@@ -480,6 +480,37 @@ TEST_F(TriggerTest, ComponentsAddedLaterAreHeard) {
     EXPECT_EQ(second->log, (std::vector<Entry>{{5, "enter:Zone"}, {6, "stay:Zone"}}));
 }
 
+// Queues itself for destruction at its first stay.
+class Leaver : public Component {
+public:
+    int* heard = nullptr;
+    void OnTriggerEnter(Collider&) override { ++*heard; }
+    void OnTriggerStay(Collider&) override {
+        ++*heard;
+        world().Destroy(this);
+    }
+    void OnTriggerExit(Collider&) override { ++*heard; }
+};
+
+TEST_F(TriggerTest, AListenerQueuedForDestructionHearsNothingMore) {
+    SceneObject* zone = Object("Zone", {0, 0, 0});
+    Sphere(zone, 2, true);
+    SceneObject* crate = Object("Crate", {0.5f, 0, 0});
+    Box(crate, {1, 1, 1});
+    TriggerSpy* spy = Spy(crate);
+    int heard = 0;
+    zone->AddComponent<Leaver>()->heard = &heard;
+    Ticks(1);
+    EXPECT_EQ(heard, 1);
+    world.Step(0.06f); // three ticks in one frame; it is destroyed at the frame's end
+    EXPECT_EQ(spy->stays, 3);
+    EXPECT_EQ(heard, 2);
+    crate->SetPosition({10, 0, 0});
+    Ticks(1);
+    EXPECT_EQ(spy->exits, 1);
+    EXPECT_EQ(heard, 2);
+}
+
 TEST_F(TriggerTest, ABodyAddedLaterJoinsItsCollidersIntoOne) {
     SceneObject* unit = Object("Unit", {0, 0, 0});
     Sphere(unit, 0.5f);
