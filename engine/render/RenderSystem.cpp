@@ -13,6 +13,7 @@
 #include "engine/render/WorldMatrix.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <nlohmann/json.hpp>
 #include <stb_image_write.h>
 
 #include <algorithm>
