@@ -6,6 +6,7 @@
 #include "game/meta/PlayerData.h"
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 using namespace strat;

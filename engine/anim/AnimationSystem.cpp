@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace strat {
 

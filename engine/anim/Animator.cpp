@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 namespace strat {
 
@@ -86,6 +87,7 @@ void FieldTraits<AnimatorControllerName>::Read(ReadContext& c, const Json& in, A
         }
     });
 }
+void FieldTraits<AnimatorControllerName>::Write(Json& out, const AnimatorControllerName& v) { out = v.name; }
 
 // ---------------------------------------------------------------- setup
 

@@ -32,7 +32,7 @@ template <>
 struct FieldTraits<AnimatorControllerName> : NoRefs {
     static constexpr const char* kName = "animator controller";
     static void Read(ReadContext& c, const Json& in, AnimatorControllerName& v);
-    static void Write(Json& out, const AnimatorControllerName& v) { out = v.name; }
+    static void Write(Json& out, const AnimatorControllerName& v);
 };
 
 class Animator final : public Component {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <nlohmann/json.hpp>
 
 namespace strat {
 

@@ -3,6 +3,7 @@
 #include "engine/core/Random.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>

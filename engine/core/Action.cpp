@@ -4,6 +4,7 @@
 #include "engine/core/SceneObject.h"
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 namespace strat {
 namespace actions {

@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,8 @@ Content::Content(World& world, fs::path dir) : world_(world), dir_(std::move(dir
             palette_.Load(*palette, data_["palette"].string(), errors);
     for (const LoadError& e : errors) log::Error("{}", e.Format());
 }
+
+Content::~Content() = default;
 
 std::vector<std::string> Content::SceneNames() const {
     std::vector<std::string> v;

@@ -20,6 +20,7 @@ class SceneObject;
 class Content {
 public:
     Content(World& world, std::filesystem::path dir);
+    ~Content(); // out of line: the members hold JSON values
 
     const std::filesystem::path& dir() const { return dir_; }
     bool HasScene(std::string_view name) const { return scenes_.count(std::string(name)) > 0; }

@@ -1,5 +1,7 @@
 #include "engine/core/Layers.h"
 
+#include <nlohmann/json.hpp>
+
 namespace strat {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "engine/core/Palette.h"
 
+#include <nlohmann/json.hpp>
+
 namespace strat {
 
 void Palette::Load(const Json& in, const std::string& file, std::vector<LoadError>& errors) {

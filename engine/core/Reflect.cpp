@@ -5,8 +5,11 @@
 #include "engine/core/SceneObject.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace strat {
 
@@ -260,6 +263,209 @@ void FieldTraits<Color>::Read(ReadContext& c, const Json& in, Color& v) {
 }
 void FieldTraits<Color>::Write(Json& out, const Color& v) {
     out = Json::array({FiniteForJson(v.r), FiniteForJson(v.g), FiniteForJson(v.b), FiniteForJson(v.a)});
+}
+
+void FieldTraits<bool>::Write(Json& out, const bool& v) { out = v; }
+void FieldTraits<std::string>::Write(Json& out, const std::string& v) { out = v; }
+void FieldTraits<Vec2>::Write(Json& out, const Vec2& v) {
+    out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y)});
+}
+void FieldTraits<Vec3>::Write(Json& out, const Vec3& v) {
+    out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y), FiniteForJson(v.z)});
+}
+void FieldTraits<Vec4>::Write(Json& out, const Vec4& v) {
+    out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y), FiniteForJson(v.z), FiniteForJson(v.w)});
+}
+
+template <class T>
+void FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>::Read(ReadContext& c,
+                                                                                               const Json& in,
+                                                                                               T& v) {
+    if (!in.is_number()) {
+        c.Error("expected an integer, got " + DescribeJson(in));
+        return;
+    }
+    // Compared in 128 bits, so every JSON integer and the type's bounds are exact.
+    using Wide = __int128;
+    constexpr double kFar = 1e30; // beyond every 64-bit bound, inside 128 bits
+    Wide lo = std::numeric_limits<T>::lowest(), hi = std::numeric_limits<T>::max();
+    if (c.limits) {
+        lo = std::max(lo, Wide(std::clamp(std::ceil(c.limits->lo), -kFar, kFar)));
+        hi = std::min(hi, Wide(std::clamp(std::floor(c.limits->hi), -kFar, kFar)));
+    }
+    Wide x;
+    if (in.is_number_unsigned()) {
+        x = Wide(in.get<uint64_t>());
+    } else if (in.is_number_integer()) {
+        x = Wide(in.get<int64_t>());
+    } else {
+        const double d = in.get<double>();
+        if (d != std::trunc(d)) {
+            c.Error("expected an integer, got " + DescribeJson(in));
+            return;
+        }
+        x = Wide(std::clamp(d, -kFar, kFar));
+    }
+    if (x < lo || x > hi) {
+        const T edge = static_cast<T>(x < lo ? lo : hi);
+        if (c.OutOfRange(in, double(lo), double(hi), std::to_string(edge))) v = edge;
+        return;
+    }
+    v = static_cast<T>(x);
+}
+template <class T>
+void FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>::Write(Json& out,
+                                                                                                const T& v) {
+    out = v;
+}
+template <class T>
+void FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>>::Read(ReadContext& c, const Json& in,
+                                                                         T& v) {
+    if (!in.is_number()) {
+        c.Error("expected a number, got " + DescribeJson(in));
+        return;
+    }
+    double lo = -double(std::numeric_limits<T>::max()), hi = double(std::numeric_limits<T>::max());
+    if (c.limits) {
+        lo = std::max(lo, c.limits->lo);
+        hi = std::min(hi, c.limits->hi);
+    }
+    const double d = in.get<double>();
+    if (d < lo || d > hi) {
+        const double edge = d < lo ? lo : hi;
+        if (c.OutOfRange(in, lo, hi, Json(static_cast<T>(edge)).dump())) v = static_cast<T>(edge);
+        return;
+    }
+    v = static_cast<T>(d);
+}
+template <class T>
+void FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>>::Write(Json& out, const T& v) {
+    out = FiniteForJson(v);
+}
+
+// Every standard integer and floating point type, so any of them can be a field.
+template struct FieldTraits<char>;
+template struct FieldTraits<signed char>;
+template struct FieldTraits<unsigned char>;
+template struct FieldTraits<short>;
+template struct FieldTraits<unsigned short>;
+template struct FieldTraits<int>;
+template struct FieldTraits<unsigned>;
+template struct FieldTraits<long>;
+template struct FieldTraits<unsigned long>;
+template struct FieldTraits<long long>;
+template struct FieldTraits<unsigned long long>;
+template struct FieldTraits<float>;
+template struct FieldTraits<double>;
+template struct FieldTraits<long double>;
+
+bool ReadEnumValue(ReadContext& c, const Json& in, std::span<const char* const> names, int64_t lo,
+                   uint64_t hi, uint64_t& out) {
+    if (in.is_number_integer()) {
+        // Named enums take the index of a name; others any value of their underlying type.
+        const bool named = !names.empty();
+        const bool fits =
+            in.is_number_unsigned()
+                ? (named ? in.get<uint64_t>() < names.size() : in.get<uint64_t>() <= hi)
+                : (named ? in.get<int64_t>() >= 0 && std::cmp_less(in.get<int64_t>(), names.size())
+                         : in.get<int64_t>() >= lo && std::cmp_less_equal(in.get<int64_t>(), hi));
+        if (!fits) {
+            c.Error(named ? "no value " + in.dump() + " (expected a name or 0.." +
+                                std::to_string(names.size() - 1) + ")"
+                          : "no value " + in.dump());
+            return false;
+        }
+        out = in.is_number_unsigned() ? in.get<uint64_t>() : uint64_t(in.get<int64_t>());
+        return true;
+    }
+    if (in.is_string()) {
+        const std::string s = in.get<std::string>();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (s == names[i]) {
+                out = i;
+                return true;
+            }
+        c.Error("unknown value \"" + (s.size() > 40 ? s.substr(0, 40) + "..." : s) + "\"");
+        return false;
+    }
+    c.Error("expected an enum name or number, got " + DescribeJson(in));
+    return false;
+}
+void WriteEnumValue(Json& out, std::span<const char* const> names, long long value) {
+    const auto i = static_cast<size_t>(value);
+    if (i < names.size())
+        out = names[i];
+    else
+        out = value;
+}
+
+bool ReadRefPath(ReadContext& c, const Json& in, std::string& path) {
+    if (in.is_null()) {
+        path.clear();
+        return true;
+    }
+    if (!in.is_string()) {
+        c.Error("expected a reference path, got " + DescribeJson(in));
+        return false;
+    }
+    path = in.get<std::string>();
+    return true;
+}
+void WriteRefPath(Json& out, const Object* o) { out = o ? Json(ObjectPathOf(o)) : Json(nullptr); }
+
+void ReadList(ReadContext& c, const Json& in, void* list, void (*resize)(void* list, size_t n),
+              void (*readAt)(ReadContext& c, const Json& e, void* list, size_t i)) {
+    if (!in.is_array()) {
+        c.Error("expected a list, got " + DescribeJson(in));
+        return;
+    }
+    resize(list, in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        c.PushIndex(i);
+        readAt(c, in[i], list, i);
+        c.PopField();
+    }
+}
+void WriteList(Json& out, const void* list, size_t n, void (*writeAt)(Json& e, const void* list, size_t i)) {
+    out = Json::array();
+    for (size_t i = 0; i < n; ++i) {
+        Json j;
+        writeAt(j, list, i);
+        out.push_back(std::move(j));
+    }
+}
+
+void ReadRecord(ReadContext& c, const Json& in, const std::function<void(Reflector&)>& reflect) {
+    if (!in.is_object()) {
+        c.Error("expected an object, got " + DescribeJson(in));
+        return;
+    }
+    c.ReadFields(in, reflect);
+}
+
+bool RecordFromJsonText(std::string_view text, const std::function<void(ReadContext&, const Json&)>& read,
+                        std::vector<LoadError>& faults, std::string file) {
+    Json j;
+    LoadError e;
+    e.file = file;
+    if (!ParseJson(text, j, e.message, kSaveJsonDepth)) {
+        e.message = "not valid JSON: " + e.message;
+        faults.push_back(std::move(e));
+        return false;
+    }
+    if (!j.is_object()) {
+        e.message = "expected an object, got " + DescribeJson(j);
+        faults.push_back(std::move(e));
+        return false;
+    }
+    std::vector<LoadError> errors;
+    ReadContext c;
+    c.errors = &errors;
+    c.file = std::move(file);
+    c.clampOutOfRange = true;
+    read(c, j);
+    for (LoadError& f : errors) faults.push_back(std::move(f));
+    return true;
 }
 
 } // namespace strat

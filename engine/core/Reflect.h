@@ -5,11 +5,13 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <concepts>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -191,98 +193,44 @@ template <>
 struct FieldTraits<bool> : NoRefs {
     static constexpr const char* kName = "bool";
     static void Read(ReadContext& c, const Json& in, bool& v);
-    static void Write(Json& out, const bool& v) { out = v; }
+    static void Write(Json& out, const bool& v);
 };
+// Integer and floating point reads are defined in Reflect.cpp for the standard types.
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> : NoRefs {
     static constexpr const char* kName = "integer";
-    static void Read(ReadContext& c, const Json& in, T& v) {
-        if (!in.is_number()) {
-            c.Error("expected an integer, got " + DescribeJson(in));
-            return;
-        }
-        // Compared in 128 bits, so every JSON integer and the type's bounds are exact.
-        using Wide = __int128;
-        constexpr double kFar = 1e30; // beyond every 64-bit bound, inside 128 bits
-        Wide lo = std::numeric_limits<T>::lowest(), hi = std::numeric_limits<T>::max();
-        if (c.limits) {
-            lo = std::max(lo, Wide(std::clamp(std::ceil(c.limits->lo), -kFar, kFar)));
-            hi = std::min(hi, Wide(std::clamp(std::floor(c.limits->hi), -kFar, kFar)));
-        }
-        Wide x;
-        if (in.is_number_unsigned()) {
-            x = Wide(in.get<uint64_t>());
-        } else if (in.is_number_integer()) {
-            x = Wide(in.get<int64_t>());
-        } else {
-            const double d = in.get<double>();
-            if (d != std::trunc(d)) {
-                c.Error("expected an integer, got " + DescribeJson(in));
-                return;
-            }
-            x = Wide(std::clamp(d, -kFar, kFar));
-        }
-        if (x < lo || x > hi) {
-            const T edge = static_cast<T>(x < lo ? lo : hi);
-            if (c.OutOfRange(in, double(lo), double(hi), std::to_string(edge))) v = edge;
-            return;
-        }
-        v = static_cast<T>(x);
-    }
-    static void Write(Json& out, const T& v) { out = v; }
+    static void Read(ReadContext& c, const Json& in, T& v);
+    static void Write(Json& out, const T& v);
 };
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> : NoRefs {
     static constexpr const char* kName = "number";
-    static void Read(ReadContext& c, const Json& in, T& v) {
-        if (!in.is_number()) {
-            c.Error("expected a number, got " + DescribeJson(in));
-            return;
-        }
-        double lo = -double(std::numeric_limits<T>::max()), hi = double(std::numeric_limits<T>::max());
-        if (c.limits) {
-            lo = std::max(lo, c.limits->lo);
-            hi = std::min(hi, c.limits->hi);
-        }
-        const double d = in.get<double>();
-        if (d < lo || d > hi) {
-            const double edge = d < lo ? lo : hi;
-            if (c.OutOfRange(in, lo, hi, Json(static_cast<T>(edge)).dump())) v = static_cast<T>(edge);
-            return;
-        }
-        v = static_cast<T>(d);
-    }
-    static void Write(Json& out, const T& v) { out = FiniteForJson(v); }
+    static void Read(ReadContext& c, const Json& in, T& v);
+    static void Write(Json& out, const T& v);
 };
 template <>
 struct FieldTraits<std::string> : NoRefs {
     static constexpr const char* kName = "string";
     static void Read(ReadContext& c, const Json& in, std::string& v);
-    static void Write(Json& out, const std::string& v) { out = v; }
+    static void Write(Json& out, const std::string& v);
 };
 template <>
 struct FieldTraits<Vec2> : NoRefs {
     static constexpr const char* kName = "vector2";
     static void Read(ReadContext& c, const Json& in, Vec2& v);
-    static void Write(Json& out, const Vec2& v) {
-        out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y)});
-    }
+    static void Write(Json& out, const Vec2& v);
 };
 template <>
 struct FieldTraits<Vec3> : NoRefs {
     static constexpr const char* kName = "vector3";
     static void Read(ReadContext& c, const Json& in, Vec3& v);
-    static void Write(Json& out, const Vec3& v) {
-        out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y), FiniteForJson(v.z)});
-    }
+    static void Write(Json& out, const Vec3& v);
 };
 template <>
 struct FieldTraits<Vec4> : NoRefs {
     static constexpr const char* kName = "vector4";
     static void Read(ReadContext& c, const Json& in, Vec4& v);
-    static void Write(Json& out, const Vec4& v) {
-        out = Json::array({FiniteForJson(v.x), FiniteForJson(v.y), FiniteForJson(v.z), FiniteForJson(v.w)});
-    }
+    static void Write(Json& out, const Vec4& v);
 };
 // Rotations are written as Euler angles in degrees.
 template <>
@@ -311,48 +259,24 @@ std::span<const char* const> EnumNames(E) {
         return names;                                                                                        \
     }
 
+// Reads an enum value given its names (empty when unnamed) and its underlying type's range.
+// False on a fault; otherwise `out` holds the value's bits, to be converted to the underlying type.
+bool ReadEnumValue(ReadContext& c, const Json& in, std::span<const char* const> names, int64_t lo,
+                   uint64_t hi, uint64_t& out);
+void WriteEnumValue(Json& out, std::span<const char* const> names, long long value);
+
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : NoRefs {
     static constexpr const char* kName = "enum";
     static void Read(ReadContext& c, const Json& in, E& v) {
-        auto names = EnumNames(E{});
-        if (in.is_number_integer()) {
-            // Named enums take the index of a name; others any value of their underlying type.
-            using U = std::underlying_type_t<E>;
-            const bool named = !names.empty();
-            const bool fits =
-                in.is_number_unsigned()
-                    ? (named ? in.get<uint64_t>() < names.size() : std::in_range<U>(in.get<uint64_t>()))
-                    : (named ? in.get<int64_t>() >= 0 && std::cmp_less(in.get<int64_t>(), names.size())
-                             : std::in_range<U>(in.get<int64_t>()));
-            if (!fits) {
-                c.Error(named ? "no value " + in.dump() + " (expected a name or 0.." +
-                                    std::to_string(names.size() - 1) + ")"
-                              : "no value " + in.dump());
-                return;
-            }
-            v = static_cast<E>(in.is_number_unsigned() ? U(in.get<uint64_t>()) : U(in.get<int64_t>()));
-            return;
-        }
-        if (in.is_string()) {
-            const std::string s = in.get<std::string>();
-            for (size_t i = 0; i < names.size(); ++i)
-                if (s == names[i]) {
-                    v = static_cast<E>(i);
-                    return;
-                }
-            c.Error("unknown value \"" + (s.size() > 40 ? s.substr(0, 40) + "..." : s) + "\"");
-            return;
-        }
-        c.Error("expected an enum name or number, got " + DescribeJson(in));
+        using U = std::underlying_type_t<E>;
+        uint64_t bits = 0;
+        if (ReadEnumValue(c, in, EnumNames(E{}), int64_t(std::numeric_limits<U>::lowest()),
+                          uint64_t(std::numeric_limits<U>::max()), bits))
+            v = static_cast<E>(static_cast<U>(bits));
     }
     static void Write(Json& out, const E& v) {
-        auto names = EnumNames(E{});
-        const auto i = static_cast<size_t>(v);
-        if (i < names.size())
-            out = names[i];
-        else
-            out = static_cast<long long>(v);
+        WriteEnumValue(out, EnumNames(E{}), static_cast<long long>(v));
     }
 };
 
@@ -362,57 +286,52 @@ std::string ObjectPathOf(const Object* o);
 template <class T>
 Object* PickOnObject(SceneObject& so);
 
+// The path a reference field names: false on a fault, "" for null.
+bool ReadRefPath(ReadContext& c, const Json& in, std::string& path);
+void WriteRefPath(Json& out, const Object* o);
+
 template <class T>
 struct FieldTraits<Ref<T>> {
     static constexpr const char* kName = "reference";
     static constexpr bool kHasRefs = true;
     static void Read(ReadContext& c, const Json& in, Ref<T>& v) {
-        if (in.is_null()) {
-            v = nullptr;
-            return;
-        }
-        if (!in.is_string()) {
-            c.Error("expected a reference path, got " + DescribeJson(in));
-            return;
-        }
-        const std::string path = in.get<std::string>();
+        std::string path;
+        if (!ReadRefPath(c, in, path)) return;
         if (path.empty()) {
             v = nullptr;
             return;
         }
         if (c.refs) c.refs->push_back({&v, path, &PickOnObject<T>, typeid(T).name(), c.Where(), c.object});
     }
-    static void Write(Json& out, const Ref<T>& v) {
-        Object* o = v.object();
-        out = o ? Json(ObjectPathOf(o)) : Json(nullptr);
-    }
+    static void Write(Json& out, const Ref<T>& v) { WriteRefPath(out, v.object()); }
     static void VisitRefs(RefVisitor& vis, Ref<T>& v) { vis.Visit(v); }
 };
+
+// List reading and writing without the JSON type: the list is reached through the callbacks.
+void ReadList(ReadContext& c, const Json& in, void* list, void (*resize)(void* list, size_t n),
+              void (*readAt)(ReadContext& c, const Json& e, void* list, size_t i));
+void WriteList(Json& out, const void* list, size_t n, void (*writeAt)(Json& e, const void* list, size_t i));
 
 template <class T>
 struct FieldTraits<std::vector<T>> {
     static constexpr const char* kName = "list";
     static constexpr bool kHasRefs = FieldTraits<T>::kHasRefs;
     static void Read(ReadContext& c, const Json& in, std::vector<T>& v) {
-        if (!in.is_array()) {
-            c.Error("expected a list, got " + DescribeJson(in));
-            return;
-        }
-        v.clear();
-        v.resize(in.size()); // sized once: pending references point into the elements
-        for (size_t i = 0; i < in.size(); ++i) {
-            c.PushIndex(i);
-            FieldTraits<T>::Read(c, in[i], v[i]);
-            c.PopField();
-        }
+        ReadList(
+            c, in, &v,
+            [](void* list, size_t n) {
+                auto& l = *static_cast<std::vector<T>*>(list);
+                l.clear();
+                l.resize(n); // sized once: pending references point into the elements
+            },
+            [](ReadContext& ctx, const Json& e, void* list, size_t i) {
+                FieldTraits<T>::Read(ctx, e, (*static_cast<std::vector<T>*>(list))[i]);
+            });
     }
     static void Write(Json& out, const std::vector<T>& v) {
-        out = Json::array();
-        for (const T& e : v) {
-            Json j;
-            FieldTraits<T>::Write(j, e);
-            out.push_back(std::move(j));
-        }
+        WriteList(out, &v, v.size(), [](Json& e, const void* list, size_t i) {
+            FieldTraits<T>::Write(e, (*static_cast<const std::vector<T>*>(list))[i]);
+        });
     }
     static void VisitRefs(RefVisitor& vis, std::vector<T>& v) {
         for (T& e : v) FieldTraits<T>::VisitRefs(vis, e);
@@ -421,6 +340,8 @@ struct FieldTraits<std::vector<T>> {
 
 // Writes a reflected record or component as a JSON object, members in field order.
 void WriteFields(Json& out, const std::function<void(Reflector&)>& reflect);
+// Reads a JSON object into a reflected record; anything else is a fault.
+void ReadRecord(ReadContext& c, const Json& in, const std::function<void(Reflector&)>& reflect);
 // Visits the references of every field that holds any.
 void VisitFieldRefs(RefVisitor& v, const std::function<void(Reflector&)>& reflect);
 
@@ -429,11 +350,7 @@ struct FieldTraits<T> {
     static constexpr const char* kName = "record";
     static constexpr bool kHasRefs = true; // records are walked; cheap when they hold none
     static void Read(ReadContext& c, const Json& in, T& v) {
-        if (!in.is_object()) {
-            c.Error("expected an object, got " + DescribeJson(in));
-            return;
-        }
-        c.ReadFields(in, [&](Reflector& r) { v.Reflect(r); });
+        ReadRecord(c, in, [&](Reflector& r) { v.Reflect(r); });
     }
     static void Write(Json& out, const T& v) {
         WriteFields(out, [&](Reflector& r) { const_cast<T&>(v).Reflect(r); });
@@ -444,16 +361,13 @@ struct FieldTraits<T> {
 };
 
 // Record helpers for the JSON serializer of plain records (saves).
-template <Reflectable T>
-Json ToJson(const T& v) {
-    Json j;
+// J defers the need for the complete JSON type to the callers, which include it.
+template <Reflectable T, class J = Json>
+J ToJson(const T& v) {
+    J j;
     FieldTraits<T>::Write(j, v);
     return j;
 }
-// Parses a saved record's text, nesting bounded by kSaveJsonDepth, and reads it with FromJson
-// below. False, with v untouched and the reason in `faults`, when the text is not a JSON object.
-template <Reflectable T>
-bool FromJsonText(std::string_view text, T& v, std::vector<LoadError>& faults, std::string file = {});
 
 // Fills v from j and returns the faults, one per member that was not taken as it stood. Reading
 // never stops at a fault: members missing from j, of the wrong kind or naming no value keep
@@ -470,23 +384,15 @@ std::vector<LoadError> FromJson(const Json& j, T& v, std::string file = {}) {
     return errors;
 }
 
+// Parses a saved record's text, nesting bounded by kSaveJsonDepth, and reads it like FromJson
+// above. False, with the record untouched and the reason in `faults`, when the text is not a
+// JSON object.
+bool RecordFromJsonText(std::string_view text, const std::function<void(ReadContext&, const Json&)>& read,
+                        std::vector<LoadError>& faults, std::string file);
 template <Reflectable T>
-bool FromJsonText(std::string_view text, T& v, std::vector<LoadError>& faults, std::string file) {
-    Json j;
-    LoadError e;
-    e.file = file;
-    if (!ParseJson(text, j, e.message, kSaveJsonDepth)) {
-        e.message = "not valid JSON: " + e.message;
-        faults.push_back(std::move(e));
-        return false;
-    }
-    if (!j.is_object()) {
-        e.message = "expected an object, got " + DescribeJson(j);
-        faults.push_back(std::move(e));
-        return false;
-    }
-    for (LoadError& f : FromJson(j, v, std::move(file))) faults.push_back(std::move(f));
-    return true;
+bool FromJsonText(std::string_view text, T& v, std::vector<LoadError>& faults, std::string file = {}) {
+    return RecordFromJsonText(
+        text, [&](ReadContext& c, const Json& j) { FieldTraits<T>::Read(c, j, v); }, faults, std::move(file));
 }
 
 } // namespace strat

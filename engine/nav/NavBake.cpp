@@ -8,6 +8,7 @@
 
 #include <DetourCommon.h>
 #include <Recast.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>

@@ -6,6 +6,7 @@
 #include "engine/physics/TriggerHooks.h"
 
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>

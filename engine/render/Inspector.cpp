@@ -12,6 +12,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <cfloat>
 #include <imgui.h>
+#include <nlohmann/json.hpp>
 
 namespace strat {
 

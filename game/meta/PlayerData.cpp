@@ -5,6 +5,8 @@
 #include "engine/platform/Prefs.h"
 #include "game/meta/MetaServices.h"
 
+#include <nlohmann/json.hpp>
+
 namespace strat {
 
 namespace {

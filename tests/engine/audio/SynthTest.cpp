@@ -6,6 +6,7 @@
 #include "tests/engine/audio/AudioSignal.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 

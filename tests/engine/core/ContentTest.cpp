@@ -6,6 +6,7 @@
 #include "helpers/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace strat {
 namespace {

@@ -5,6 +5,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace strat {
 namespace {

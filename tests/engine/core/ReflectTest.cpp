@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <climits>
 

@@ -8,6 +8,7 @@
 #include "helpers/TempDir.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace strat {
 namespace {

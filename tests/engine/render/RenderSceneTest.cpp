@@ -15,6 +15,7 @@
 #include "engine/ui/UiText.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <stb_image_write.h>
 
 namespace strat {

@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <climits>
 #include <cmath>

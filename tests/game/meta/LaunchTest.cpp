@@ -11,6 +11,7 @@
 #include "helpers/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cctype>
 #include <climits>

@@ -5,6 +5,7 @@
 #include "engine/platform/Prefs.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace strat {
 namespace {

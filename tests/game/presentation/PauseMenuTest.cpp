@@ -13,6 +13,7 @@
 #include "helpers/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace strat {
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/render/RenderSystem.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <stb_image_write.h>
 
 namespace strat {
