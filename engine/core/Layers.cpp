@@ -27,21 +27,57 @@ bool LayerNumber(const Json& v, int& out) {
     out = int(i);
     return true;
 }
-} // namespace
 
-int LayerTable::Resolve(const Json& v, std::string& error) const {
+// A layer by number or by name, or -1 with `error` set.
+int ResolveLayer(const Json& v, const std::function<int(const std::string&)>& layerNamed,
+                 std::string& error) {
     int n = -1;
     if (LayerNumber(v, n)) return n;
     if (v.is_string()) {
         const auto& name = v.get_ref<const std::string&>();
-        if (name == "Default") return 0;
-        for (int l = 1; l < kLayerCount; ++l)
-            if (names[size_t(l)] == name) return l;
+        if (const int l = layerNamed(name); l >= 0) return l;
         error = "unknown layer \"" + name + "\"";
         return -1;
     }
     error = "expected a layer name or a number 0..31, got " + v.dump();
     return -1;
+}
+} // namespace
+
+int LayerTable::Named(const std::string& name) const {
+    if (name == "Default") return 0;
+    for (int l = 1; l < kLayerCount; ++l)
+        if (names[size_t(l)] == name) return l;
+    return -1;
+}
+
+int LayerTable::Resolve(const Json& v, std::string& error) const {
+    return ResolveLayer(
+        v, [this](const std::string& name) { return Named(name); }, error);
+}
+
+void ReadLayerPairs(const Json& list, const std::function<int(const std::string&)>& layerNamed,
+                    const std::function<void(int a, int b)>& pair,
+                    const std::function<void(const std::string& entry, const std::string& message)>& fault) {
+    if (!list.is_array()) {
+        fault("", "expected a list of layer pairs, got " + list.dump());
+        return;
+    }
+    for (size_t k = 0; k < list.size(); ++k) {
+        const std::string entry = "[" + std::to_string(k) + "]";
+        const Json& p = list[k];
+        if (!p.is_array() || p.size() != 2) {
+            fault(entry, "expected a pair of layers, got " + p.dump());
+            continue;
+        }
+        std::string error;
+        const int a = ResolveLayer(p[0], layerNamed, error);
+        const int b = a >= 0 ? ResolveLayer(p[1], layerNamed, error) : -1;
+        if (b < 0)
+            fault(entry, error);
+        else
+            pair(a, b);
+    }
 }
 
 void LayerTable::SetTouch(int a, int b, bool touch) {
@@ -87,29 +123,13 @@ void ReadLayerTable(const Json& doc, const std::string& file, LayerTable& out,
             }
         }
     }
-    if (doc.contains("ignore")) {
-        const Json& ignore = doc["ignore"];
-        if (!ignore.is_array()) {
-            errors.push_back(Fault(file, "ignore", "expected a list of layer pairs, got " + ignore.dump()));
-        } else {
-            for (size_t k = 0; k < ignore.size(); ++k) {
-                const std::string entry = "ignore[" + std::to_string(k) + "]";
-                const Json& pair = ignore[k];
-                if (!pair.is_array() || pair.size() != 2) {
-                    errors.push_back(Fault(file, entry, "expected a pair of layers, got " + pair.dump()));
-                    continue;
-                }
-                std::string error;
-                const int a = out.Resolve(pair[0], error);
-                const int b = a >= 0 ? out.Resolve(pair[1], error) : -1;
-                if (b < 0) {
-                    errors.push_back(Fault(file, entry, error));
-                    continue;
-                }
-                out.SetTouch(a, b, false);
-            }
-        }
-    }
+    if (doc.contains("ignore"))
+        ReadLayerPairs(
+            doc["ignore"], [&out](const std::string& name) { return out.Named(name); },
+            [&out](int a, int b) { out.SetTouch(a, b, false); },
+            [&](const std::string& entry, const std::string& message) {
+                errors.push_back(Fault(file, "ignore" + entry, message));
+            });
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "layers" && it.key() != "ignore")
             errors.push_back(Fault(file, it.key(), "unknown key (expected layers, ignore)"));

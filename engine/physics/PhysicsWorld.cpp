@@ -992,18 +992,6 @@ bool PhysicsWorld::ApplySettings(const Json& settings, std::string_view sceneNam
         fail("", "expected an object, got " + ph.dump());
         return false;
     }
-    auto layerOf = [&](const Json& v, const std::string& where) -> int {
-        if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 31)
-            return int(v.get<int64_t>());
-        if (v.is_string()) {
-            const int l = world().LayerNamed(v.get<std::string>());
-            if (l >= 0) return l;
-            fail(where, "unknown layer \"" + v.get<std::string>() + "\"");
-            return -1;
-        }
-        fail(where, "expected a layer name or a number 0..31, got " + v.dump());
-        return -1;
-    };
     for (auto it = ph.begin(); it != ph.end(); ++it) {
         const std::string& key = it.key();
         const Json& v = it.value();
@@ -1015,20 +1003,12 @@ bool PhysicsWorld::ApplySettings(const Json& settings, std::string_view sceneNam
             else
                 fail(".gravity", "expected [x, y, z] within ±1e6, got " + v.dump());
         } else if (key == "ignore") {
-            if (!v.is_array()) {
-                fail(".ignore", "expected a list of layer pairs, got " + v.dump());
-                continue;
-            }
-            for (size_t k = 0; k < v.size(); ++k) {
-                const std::string where = ".ignore[" + std::to_string(k) + "]";
-                const Json& pair = v[k];
-                if (!pair.is_array() || pair.size() != 2) {
-                    fail(where, "expected a pair of layers, got " + pair.dump());
-                    continue;
-                }
-                const int a = layerOf(pair[0], where), b = layerOf(pair[1], where);
-                if (a >= 0 && b >= 0) SetLayerCollision(a, b, false);
-            }
+            ReadLayerPairs(
+                v, [&](const std::string& name) { return world().LayerNamed(name); },
+                [&](int a, int b) { SetLayerCollision(a, b, false); },
+                [&](const std::string& entry, const std::string& message) {
+                    fail(".ignore" + entry, message);
+                });
         } else {
             fail("", "unknown key \"" + key + "\" (expected gravity, ignore)");
         }
