@@ -2,7 +2,6 @@
 
 #include "engine/core/ComponentType.h"
 
-#include "engine/core/ComponentLookup.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
@@ -28,7 +27,7 @@ float Canvas::scaleFactor() const {
 
 Vec2 Canvas::size() const {
     if (screenSpace()) return world().System<Screen>().size() / scaleFactor();
-    if (UiRect* r = FindExact<UiRect>(object())) return r->Size;
+    if (UiRect* r = object().GetComponent<UiRect>()) return r->Size;
     return Vec2(0);
 }
 

@@ -3,7 +3,6 @@
 // A press goes to the element under the pointer; its handler is the first live component
 // implementing IPointerHandler on that element's object or its parents. The drag and the
 // release of that pointer go to the same handler, wherever the pointer is by then.
-#include "engine/core/ComponentLookup.h"
 #include "engine/core/Math.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/DrawList.h"
@@ -55,7 +54,7 @@ public:
 
     UiRect* rect() const {
         UiRect* r = rect_.get();
-        if (!r || &r->object() != &object()) rect_ = r = FindExact<UiRect>(object());
+        if (!r || &r->object() != &object()) rect_ = r = object().GetComponent<UiRect>();
         return r;
     }
     // A colour multiplied into the element (a button's pressed tint); not a designer field.

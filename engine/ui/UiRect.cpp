@@ -2,7 +2,6 @@
 
 #include "engine/core/ComponentType.h"
 
-#include "engine/core/ComponentLookup.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 
@@ -18,15 +17,15 @@ float WrapDegrees(float d) {
     return d;
 }
 Canvas* ScreenCanvasOn(const SceneObject& o) {
-    Canvas* c = FindExact<Canvas>(o);
+    Canvas* c = o.GetComponent<Canvas>();
     return c && c->screenSpace() ? c : nullptr;
 }
 } // namespace
 
 std::optional<Rect> LayoutRectOf(const SceneObject& o) {
     if (Canvas* c = ScreenCanvasOn(o)) return Rect{Vec2(0), c->size()};
-    if (UiRect* r = FindExact<UiRect>(o)) return r->rect();
-    if (FindExact<Canvas>(o)) return Rect{}; // a world-space canvas without a rect: a point
+    if (UiRect* r = o.GetComponent<UiRect>()) return r->rect();
+    if (o.GetComponent<Canvas>()) return Rect{}; // a world-space canvas without a rect: a point
     return std::nullopt;
 }
 
@@ -62,7 +61,7 @@ void UiRect::GetWorldCorners(Vec3 out[4]) const {
 
 void UiRect::Apply() {
     SceneObject& o = object();
-    if (FindExact<Canvas>(o)) return; // canvases place themselves or are placed in the world
+    if (o.GetComponent<Canvas>()) return; // canvases place themselves or are placed in the world
     const SceneObject* parent = o.parent();
     const std::optional<Rect> pr = parent ? LayoutRectOf(*parent) : std::nullopt;
     if (!pr) return;

@@ -26,7 +26,7 @@ void UiSlider::OnDrag(const PointerEvent& e) {
 }
 
 void UiSlider::SetFromPointer(Vec2 screen) {
-    UiRect* r = FindExact<UiRect>(object());
+    UiRect* r = object().GetComponent<UiRect>();
     if (!r) return;
     const Rect rc = r->rect();
     if (rc.size.x <= 0) return;

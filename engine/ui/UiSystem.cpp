@@ -1,6 +1,5 @@
 #include "engine/ui/UiSystem.h"
 
-#include "engine/core/ComponentLookup.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -75,7 +74,7 @@ namespace {
 void LayoutTree(SceneObject& o) {
     for (SceneObject* child : o.children()) {
         if (!child->activeInTree()) continue;
-        if (UiRect* r = FindExact<UiRect>(*child)) r->Apply();
+        if (UiRect* r = child->GetComponent<UiRect>()) r->Apply();
         LayoutTree(*child);
     }
 }
