@@ -20,6 +20,7 @@ def track(name, method, y):
                                                              "Texture": "rounded", "FillAmount": 0}]}]}
     # The upgrade plays its own click, so the button gets no PlayClickSound.
     plus = button("Button", "+", (160, 0), [f"StatsWindow.{method}"], "uiConfirm", (84, 84), ROOT, click=False)
+    plus["children"][0]["components"][1]["FontSize"] = 44
     return {"name": name, "components": [rect((420, 100), (0, y))], "children": [
         text("Label", name, (200, 40), (-100, 22), 28, "uiBody", align="MiddleLeft"),
         text("Value", "0", (110, 40), (55, 22), 32, "uiAccent", align="MiddleRight"),
@@ -27,20 +28,20 @@ def track(name, method, y):
 
 
 def stats_window():
-    panel = {"name": "Panel", "components": [rect((460, 580), (0, 0)), {"type": "UiImage", "Color": "uiPanel"}],
+    panel = {"name": "Panel", "components": [rect((460, 540), (0, 0)), {"type": "UiImage", "Color": "uiPanel"}],
              "children": [
-                 text("Title", "Stats", (420, 60), (0, 240), 40, "uiAccent"),
-                 text("PointsLabel", "Free points", (260, 44), (-60, 175), 28, "uiBody", align="MiddleLeft"),
-                 text("PointsValue", "0", (110, 44), (115, 175), 36, "uiAccent", align="MiddleRight"),
+                 text("Title", "Stats", (420, 60), (0, 225), 40, "uiAccent"),
+                 text("PointsLabel", "Free points", (260, 44), (-60, 165), 28, "uiBody", align="MiddleLeft"),
+                 text("PointsValue", "0", (110, 44), (115, 165), 36, "uiAccent", align="MiddleRight"),
                  *[track(n, m, y) for n, m, y in TRACKS],
-                 button("CloseButton", "Close", (0, -245), ["StatsWindow.Close"], "uiCancel", (200, 56), "../../.."),
+                 button("CloseButton", "Close", (0, -235), ["StatsWindow.Close"], "uiCancel", (200, 56), "../../.."),
              ]}
     mark = {"name": "AttentionMark", "active": False, "components": [
         rect((34, 34), (-4, -4), amin=(1, 1)), {"type": "UiImage", "Color": "uiAccent", "Texture": "circle",
                                                  "RaycastTarget": False}],
         "children": [text("Sign", "!", (34, 34), (0, 0), 26, "uiTextDark")]}
     stats_button = button("StatsButton", "Stats", (0, 0), ["StatsWindow.Open"], size=(150, 64), target="..")
-    stats_button["components"][0] = rect((150, 64), (16, -150), amin=(0, 1), pivot=(0, 1))
+    stats_button["components"][0] = rect((150, 64), (16, -140), amin=(0, 1), pivot=(0, 1))
     stats_button["children"].append(mark)
     p = "./Window/Panel/"
     return {"name": "StatsWindow", "components": [
