@@ -11,6 +11,13 @@ namespace strat {
 
 STRAT_REGISTER_COMPONENT(ExplosionGroundScorch)
 
+void ExplosionGroundScorch::OnCreate() {
+    // Read once: angles read back from a turned decal would carry the last turn along (at a
+    // pitch of 90 degrees the turn about Z reads back as one about Y).
+    baseAngles_.clear();
+    for (const Ref<SceneObject>& d : decals) baseAngles_.push_back(d ? d->localEulerAngles() : Vec3(0));
+}
+
 void ExplosionGroundScorch::OnEnabled() {
     age_ = 0;
     hidden_ = false;
@@ -25,9 +32,10 @@ void ExplosionGroundScorch::DrawDecals() {
     Random& rng = Extensions::Rng();
     const int count = rng.Range(1, 4);
     for (int i = 0; i < count; ++i) {
-        SceneObject* d = Extensions::GetRandomItem(decals).get();
+        const size_t k = static_cast<size_t>(rng.Range(0, static_cast<int>(decals.size())));
+        SceneObject* d = decals[k].get();
         if (!d) continue;
-        Vec3 e = d->localEulerAngles();
+        Vec3 e = k < baseAngles_.size() ? baseAngles_[k] : d->localEulerAngles();
         e.z = rng.Range(0.0f, 360.0f);
         if (e.z >= 360) e.z = 0; // the range includes its end; [0, 360) is a turn
         d->SetLocalEulerAngles(e);

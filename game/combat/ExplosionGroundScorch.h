@@ -19,6 +19,7 @@ public:
     Ref<Animator> anim;                   // with a trigger "hide"; may be empty
 
     void Reflect(Reflector& r) override { r("lifeTime", lifeTime)("decals", decals)("anim", anim); }
+    void OnCreate() override;
     // Draws this use's decals and restarts the clock (every spawn, not only the first).
     void OnEnabled() override;
     void OnTick() override;
@@ -26,7 +27,8 @@ public:
 private:
     void DrawDecals();
     float age_ = 0;
-    bool hidden_ = false; // "hide" was set this use
+    bool hidden_ = false;          // "hide" was set this use
+    std::vector<Vec3> baseAngles_; // each decal's designer angles: only Z is drawn anew
 };
 
 } // namespace strat
