@@ -11,6 +11,8 @@ namespace strat {
 
 STRAT_REGISTER_COMPONENT(ExplosionGroundScorch)
 
+void ExplosionGroundScorch::Reflect(Reflector& r) { r("lifeTime", lifeTime)("decals", decals)("anim", anim); }
+
 void ExplosionGroundScorch::OnCreate() {
     // Read once: angles read back from a turned decal would carry the last turn along (at a
     // pitch of 90 degrees the turn about Z reads back as one about Y).

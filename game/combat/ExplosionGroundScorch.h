@@ -18,7 +18,7 @@ public:
     std::vector<Ref<SceneObject>> decals; // shown at random; may be empty
     Ref<Animator> anim;                   // with a trigger "hide"; may be empty
 
-    void Reflect(Reflector& r) override { r("lifeTime", lifeTime)("decals", decals)("anim", anim); }
+    void Reflect(Reflector& r) override;
     void OnCreate() override;
     // Draws this use's decals and restarts the clock (every spawn, not only the first).
     void OnEnabled() override;

@@ -13,6 +13,10 @@ namespace strat {
 
 STRAT_REGISTER_COMPONENT(Strat_Projectile_Explosion)
 
+void Strat_Projectile_Explosion::Reflect(Reflector& r) {
+    r("MyProj", MyProj)("ExplosionTemplate", ExplosionTemplate);
+}
+
 void Strat_Projectile_Explosion::OnCreate() {
     if (!MyProj) MyProj = GetComponent<Strat_Projectile>();
 }

@@ -19,7 +19,7 @@ public:
     // shot ended below it (a blast under the floor would be used up by the floor rule at once).
     void FlightEnded();
 
-    void Reflect(Reflector& r) override { r("MyProj", MyProj)("ExplosionTemplate", ExplosionTemplate); }
+    void Reflect(Reflector& r) override;
     void OnCreate() override;
     void OnStart() override;
 };
