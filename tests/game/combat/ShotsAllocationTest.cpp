@@ -161,6 +161,7 @@ TEST_F(ShotsAllocationTest, FramesOfBurstsFlashesSoundsAndBlastsAllocateNothing)
     EXPECT_GT(hits - hitsBefore, 40); // four hitting gunners: 80 shots in four seconds
     EXPECT_EQ(bullets.cachedIds.size(), copiesBefore);
     for (Strat_BaseWeapon* w : weapons) EXPECT_LE(w->TSH.size(), 3u);
+    EXPECT_GT(SoundsManager::Sounds().size(), 0u); // the shot sounds were playing
     EXPECT_EQ(allocations, 0u) << double(allocations) / 240 << " allocations per frame";
 }
 

@@ -240,6 +240,25 @@ TEST_F(WeaponTest, InAngleIsStrictlyInsideTheCone) {
     }
 }
 
+TEST_F(WeaponTest, ObjectsShownWhileShootingFollowHavingATargetEvenWhenTheOwnerIsDead) {
+    SceneObject* sight = world.CreateObject("Sight", &shooter->object());
+    auto* w = Weapon();
+    w->enable_on_shooting = {sight};
+    Frames(1);
+    EXPECT_FALSE(sight->activeSelf()); // hidden at start
+    w->Target = target;
+    Frames(1);
+    EXPECT_TRUE(sight->activeSelf());
+    EXPECT_TRUE(w->last_target_flag);
+    Strat_DamageInstance kill;
+    kill.Damage = 1000;
+    shooter->DealDamage(kill);
+    w->Target = nullptr;
+    Frames(1);
+    EXPECT_FALSE(sight->activeSelf());
+    EXPECT_FALSE(w->last_target_flag);
+}
+
 TEST_F(WeaponTest, WhileTheOwnerIsDeadTimersAndPendingShotsAreFrozen) {
     auto* w = Weapon();
     w->ShotDelay = 0.5f;
