@@ -57,12 +57,12 @@ void Strat_TargetFinder::OnTriggerExit(Collider& other) {
     if (it != Targets.end()) Targets.erase(it);
 }
 
-bool Strat_TargetFinder::Stale(const Ref<Strat_HealthController>& entry) const {
+bool Strat_TargetFinder::Stale(const Ref<Strat_HealthController>& entry, int team) {
     const Strat_HealthController* hc = entry.get();
     // Destruction waits for the end of the frame; a destroyed actor is gone for the owner now.
     if (!hc || hc->destroyQueued() || hc->object().destroyQueued()) return true;
     if (hc->PercentHealth() <= 0) return true;
-    if (hc->Team == Parent->Team) return true;
+    if (hc->Team == team) return true;
     // Picked up or parked in a pool: the exit follows at the next report, but the owner must
     // not aim at it in the meantime.
     if (!hc->activeAndEnabled()) return true;
@@ -71,11 +71,13 @@ bool Strat_TargetFinder::Stale(const Ref<Strat_HealthController>& entry) const {
 }
 
 void Strat_TargetFinder::OnTick() {
-    if (!Parent) {
+    const Strat_HealthController* side = Parent.get();
+    if (!side) {
         Targets.clear();
         return;
     }
-    std::erase_if(Targets, [this](const Ref<Strat_HealthController>& e) { return Stale(e); });
+    const int team = side->Team;
+    std::erase_if(Targets, [team](const Ref<Strat_HealthController>& e) { return Stale(e, team); });
 }
 
 } // namespace strat

@@ -45,7 +45,7 @@ private:
     // are no squad levels, so nothing is filtered.
     bool SquadLevelAdmits(const Collider& other) const;
     // True when the entry should leave the list now.
-    bool Stale(const Ref<Strat_HealthController>& entry) const;
+    static bool Stale(const Ref<Strat_HealthController>& entry, int team);
 };
 
 } // namespace strat
