@@ -141,21 +141,24 @@ public:
     Strat_TargetFinder* finder = nullptr;
     Strat_BaseWeapon* weapon = nullptr;
     float thinkT = 0;
+    float fireT = 0; // until the weapon may start its next burst
     void OnTick() override {
-        thinkT -= world().time().deltaTime;
+        const float dt = world().time().deltaTime;
+        thinkT -= dt;
+        fireT -= dt;
+        // The list is read only when it matters: at the once-a-second choice, and before a
+        // trigger pull, to let go of a target that left the sight.
+        const bool think = thinkT <= 0;
+        if (!think && fireT > 0) return;
+        const std::vector<Ref<Strat_HealthController>>& listed = finder->Targets();
         Strat_HealthController* target = weapon->Target.get();
-        if (target &&
-            std::none_of(finder->Targets.begin(), finder->Targets.end(),
-                         [target](const Ref<Strat_HealthController>& e) { return e.get() == target; }))
-            target = nullptr;
-        if (thinkT <= 0) {
+        if (think) {
             thinkT += kThinkDt;
             target = nullptr;
             float bd = std::numeric_limits<float>::max();
             const Vec3 o = object().position();
-            for (const Ref<Strat_HealthController>& h : finder->Targets) {
+            for (const Ref<Strat_HealthController>& h : listed) {
                 Strat_HealthController* hc = h.get();
-                if (!hc) continue;
                 const Vec3 d = hc->object().position() - o;
                 const float dd = glm::dot(d, d);
                 if (dd < bd) {
@@ -163,12 +166,20 @@ public:
                     target = hc;
                 }
             }
+        } else if (target &&
+                   std::none_of(listed.begin(), listed.end(), [target](const Ref<Strat_HealthController>& e) {
+                       return e.get() == target;
+                   })) {
+            target = nullptr;
         }
         weapon->Target = target;
-        if (!target) return;
+        if (!target || fireT > 0) return;
         const size_t before = weapon->TSH.size();
         weapon->TryShoot();
-        stats->shots += long(weapon->TSH.size() - before);
+        if (weapon->TSH.size() > before) {
+            stats->shots += long(weapon->TSH.size() - before);
+            fireT = kFireDt;
+        }
     }
 };
 
