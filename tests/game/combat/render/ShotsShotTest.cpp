@@ -3,7 +3,6 @@
 // scorch marks. Saves <build>/screenshots/shots.png (mid-fight: tracers both ways, a flash, a
 // grenade on its arc, a scorched crater) and shots_scorch.png (later: the marks stay).
 #include "engine/physics/PhysicsBody.h"
-#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
@@ -17,9 +16,9 @@
 #include "game/core/PoolManager.h"
 #include "game/meta/GameManager.h"
 
-#include <gtest/gtest.h>
+#include "helpers/ShotWorld.h"
 
-#include <filesystem>
+#include <gtest/gtest.h>
 
 namespace strat {
 namespace {
@@ -33,17 +32,9 @@ struct Post {
 };
 
 TEST(ShotsShot, TwoPostsTradeBurstsAndGrenades) {
-    Window window;
-    std::string error;
-    WindowOptions options;
-    options.hidden = true;
-    if (!window.Open(options, &error)) GTEST_SKIP() << "no GL context: " << error;
-
-    WorldConfig config;
-    config.contentDir = STRAT_SOURCE_DIR "/content";
-    World world(config);
-    ASSERT_TRUE(window.Attach(world));
-    world.System<RenderSystem>().SetDrawEachFrame(false);
+    test::ShotWorld screen;
+    STRAT_OPEN_SHOT_WORLD(screen);
+    World& world = *screen.world;
     world.CreateObject("GameManager")->AddComponent<GameManager>();
 
     SceneObject* ground = world.CreateObject("Ground");
@@ -180,11 +171,7 @@ TEST(ShotsShot, TwoPostsTradeBurstsAndGrenades) {
     EXPECT_TRUE(all) << "bullets " << bullets(0) << "/" << bullets(1) << ", grenades up " << grenadesUp()
                      << ", decals " << decals();
 
-    const std::filesystem::path dir = std::filesystem::path(STRAT_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / "shots.png";
-    ASSERT_TRUE(world.System<RenderSystem>().SaveScreenshot(file, &error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    EXPECT_TRUE(screen.Save("shots.png"));
 
     // The guns fall silent; the smoke clears and the marks stay a while.
     blueGun->Target = nullptr;
@@ -192,8 +179,7 @@ TEST(ShotsShot, TwoPostsTradeBurstsAndGrenades) {
     launcher->Target = nullptr;
     for (int f = 0; f < 50; ++f) world.Step(kDt);
     EXPECT_GE(decals(), 1);
-    const auto later = dir / "shots_scorch.png";
-    ASSERT_TRUE(world.System<RenderSystem>().SaveScreenshot(later, &error)) << error;
+    EXPECT_TRUE(screen.Save("shots_scorch.png"));
 }
 
 } // namespace
