@@ -47,11 +47,11 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
     const Vec3 wp = position();
     const Quat wr = rotation();
     const Vec3 ws = worldScale();
-    if (parent_) std::erase(parent_->children_, this);
+    if (parent_) parent_->RemoveChild(*this);
     parent_ = parent;
     MarkPoseChanged();
     if (parent_) {
-        parent_->children_.push_back(this);
+        parent_->AddChild(*this);
         if (scene_ != parent_->scene_) {
             // A child lives in its parent's scene.
             struct Walk {
@@ -116,10 +116,24 @@ bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
     return false;
 }
 
-int SceneObject::siblingIndex() const {
-    if (!parent_) return 0;
-    const auto& c = parent_->children_;
-    return static_cast<int>(std::find(c.begin(), c.end(), this) - c.begin());
+int SceneObject::siblingIndex() const { return parent_ ? static_cast<int>(siblingIndex_) : 0; }
+
+void SceneObject::AddChild(SceneObject& c) {
+    c.siblingIndex_ = static_cast<uint32_t>(children_.size());
+    children_.push_back(&c);
+}
+
+void SceneObject::RemoveChild(SceneObject& c) {
+    const size_t i = c.siblingIndex_;
+    if (i >= children_.size() || children_[i] != &c) return;
+    if (!keepChildOrder_) {
+        children_[i] = children_.back();
+        children_[i]->siblingIndex_ = static_cast<uint32_t>(i);
+        children_.pop_back();
+        return;
+    }
+    children_.erase(children_.begin() + static_cast<long>(i));
+    for (size_t k = i; k < children_.size(); ++k) children_[k]->siblingIndex_ = static_cast<uint32_t>(k);
 }
 
 std::string SceneObject::Path() const {

@@ -45,6 +45,10 @@ public:
     // ---- hierarchy ----
     SceneObject* parent() const { return parent_; }
     const std::vector<SceneObject*>& children() const { return children_; }
+    // For holders of many interchangeable children (a pool's idle copies): a child that leaves
+    // is replaced by the last one instead of closing the gap, so leaving costs the same at any
+    // count. The order of the children is then arbitrary.
+    void SetKeepChildOrder(bool keep) { keepChildOrder_ = keep; }
     SceneObject* root();
     // Keeps the world pose by default, as a designer expects when re-parenting.
     void SetParent(SceneObject* parent, bool keepWorldPose = true);
@@ -202,7 +206,11 @@ private:
     Vec3 localScale_{1};
     World* world_;
     int scene_;
+    void AddChild(SceneObject& c);
+    void RemoveChild(SceneObject& c);
     std::vector<SceneObject*> children_;
+    uint32_t siblingIndex_ = 0;  // place in the parent's children_
+    bool keepChildOrder_ = true; // false: a leaving child's place goes to the last one
     size_t worldIndex_ = 0;
     std::string name_;
     std::string tag_ = "Untagged";

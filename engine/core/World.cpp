@@ -75,7 +75,7 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     SceneObject* o = NewObject(std::move(name), parent ? parent->scene_ : activeScene_);
     if (parent) {
         o->parent_ = parent;
-        parent->children_.push_back(o);
+        parent->AddChild(*o);
         o->RefreshActive(parent->activeInTree_);
     }
     return o;
@@ -183,7 +183,7 @@ SceneObject* World::CopyTree(const SceneObject& src, SceneObject* parent, int sc
     o->localScale_ = src.localScale_;
     if (parent) {
         o->parent_ = parent;
-        parent->children_.push_back(o);
+        parent->AddChild(*o);
     }
     // Set as the tree is built: a content copy of a template gets no refresh afterwards.
     o->activeInTree_ = (!parent || parent->activeInTree_) && o->activeSelf_ && scene != kTemplateScene;
@@ -465,7 +465,7 @@ void World::DestroyChildless(SceneObject& o) {
             o.components_[i]->OnDestroyed();
         }
     while (!o.components_.empty()) DestroyComponentNow(*o.components_.back());
-    if (o.parent_) std::erase(o.parent_->children_, &o);
+    if (o.parent_) o.parent_->RemoveChild(o);
     o.parent_ = nullptr;
     objects_[o.worldIndex_] = nullptr;
     freeObjectSlots_.push_back(o.worldIndex_);

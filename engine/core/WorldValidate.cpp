@@ -27,15 +27,19 @@ void World::ValidateObject(const SceneObject& o, std::vector<std::string>& out) 
     if (const SceneObject* p = o.parent_) {
         if (p->worldIndex_ >= objects_.size() || objects_[p->worldIndex_] != p)
             fault("parent is not in the world");
-        else if (std::count(p->children_.begin(), p->children_.end(), &o) != 1)
-            fault("not listed exactly once among its parent's children");
+        else if (o.siblingIndex_ >= p->children_.size() || p->children_[o.siblingIndex_] != &o)
+            fault("not at its sibling index among its parent's children");
         if (p->scene_ != o.scene_) fault("scene differs from its parent's");
     }
-    for (const SceneObject* c : o.children_) {
+    for (size_t k = 0; k < o.children_.size(); ++k) {
+        const SceneObject* c = o.children_[k];
         if (c->worldIndex_ >= objects_.size() || objects_[c->worldIndex_] != c) {
             fault("a child is not in the world");
             continue;
         }
+        // With each child's index checked against its place, none can be listed twice.
+        if (c->siblingIndex_ != k)
+            fault(fmt::format("child \"{}\" is listed away from its sibling index", c->name_));
         if (c->parent_ != &o) fault(fmt::format("child \"{}\" names another parent", c->name_));
     }
     const bool parentActive = o.parent_ ? o.parent_->activeInTree_ : true;

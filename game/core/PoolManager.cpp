@@ -15,7 +15,9 @@ Pool& PoolManager::AddPool(int key, bool reparent) {
     auto names = EnumNames(PoolType{});
     const std::string keyName =
         key >= 0 && size_t(key) < names.size() ? std::string(names[size_t(key)]) : std::to_string(key);
-    pool.SetParent(world_->CreateObject("Pool:" + keyName, root));
+    SceneObject* holder = world_->CreateObject("Pool:" + keyName, root);
+    holder->SetKeepChildOrder(false); // idle copies come and go by the thousand; their order is no one's
+    pool.SetParent(holder);
     return pool;
 }
 

@@ -46,7 +46,7 @@ TEST(ValidateTest, EachBrokenInvariantIsReportedAndASoundWorldIsClean) {
     std::vector<Component*> savedHooks;
     Vec3 savedPosition{0};
     const Case cases[] = {
-        {"not listed exactly once among its parent's children",
+        {"not at its sibling index among its parent's children",
          [&] { ValidateProbe::Children(*root).clear(); },
          [&] { ValidateProbe::Children(*root).push_back(child); }},
         {"live but missing from hook list 0",
