@@ -222,10 +222,11 @@ def character():
          "LegsAnimator": "Body", "NMA": ".", "RadiusDisplayObject": "RadiusDisplay",
          "RadiusDisplayRadius": "RadiusDisplay/Ring", "PlaceProbeObject": "PlaceProbe", "Muzzle": "Body/Torso/Gun/Muzzle",
          "ResetShootingOnNoTarget": 1, "ShootingAngle": 90, "TargetDPS": 20, "Autoshoot": True,
-         "PlayerTargetfinderCollider": "Sight"}],
+         "TargetFinder": "Sight", "PlayerTargetfinderCollider": "Sight"}],
         "children": [body, {"name": "AimPoint", "position": [0, 1.2, 0]},
                      {"name": "Sight", "layer": "PlayerSight", "components": [
-                         {"type": "BoxCollider", "IsTrigger": True, "Center": [0, 1, 0], "Size": [16, 3, 16]}]},
+                         {"type": "BoxCollider", "IsTrigger": True, "Center": [0, 1, 0], "Size": [16, 3, 16]},
+                         {"type": "Strat_TargetFinder", "Parent": ".."}]},
                      {"name": "PlaceProbe", "position": [0, 0, 2.2]}, ring]}
 
 

@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiRect.h"
 #include "game/combat/Strat_HealthController.h"
+#include "game/combat/Strat_TargetFinder.h"
 #include "game/core/Transform_Extension.h"
 #include "game/meta/LevelingData.h"
 #include "game/meta/MetaServices.h"
@@ -66,7 +67,7 @@ void Strat_Player::Reflect(Reflector& r) {
     r("MyHealthController", MyHealthController)("MoveSpeed", MoveSpeed)("TorsoAnimator", TorsoAnimator);
     r("LegsAnimator", LegsAnimator)("MainCam", MainCam)("TransportPar", TransportPar)("NMA", NMA);
     r("RadiusDisplayObject", RadiusDisplayObject)("RadiusDisplayRadius", RadiusDisplayRadius);
-    r("PlaceProbeObject", PlaceProbeObject)("Muzzle", Muzzle);
+    r("PlaceProbeObject", PlaceProbeObject)("Muzzle", Muzzle)("TargetFinder", TargetFinder);
     r("ResetShootingOnNoTarget", ResetShootingOnNoTarget)("ShootingAngle", ShootingAngle)("TargetDPS",
                                                                                           TargetDPS);
     r("Autoshoot", Autoshoot)("PlayerTargetfinderCollider", PlayerTargetfinderCollider);
@@ -189,10 +190,45 @@ void Strat_Player::OnTick() {
         }
     }
     PlacementCircle();
-    if (torso && !CurrentTarget) torso->object().SetLocalEulerAngles(startTorsoAngles);
+    const Strat_TargetFinder* finder = TargetFinder.get();
+    if (torso && !aimed_ && (!finder || finder->Targets.empty()))
+        torso->object().SetLocalEulerAngles(startTorsoAngles);
 }
 
-void Strat_Player::AimAndFire(float dt) { (void)dt; }
+void Strat_Player::AimAndFire(float dt) {
+    if (CurrentPicked.object()) {
+        aimed_ = false;
+        return;
+    }
+    // A target that died stays in the world a while (its corpse): it is no aim any more, and
+    // neither is one whose object is on its way out or switched off (a unit picked up).
+    Strat_HealthController* target = CurrentTarget.get();
+    if (target &&
+        (target->destroyQueued() || target->object().destroyQueued() || !target->object().activeInTree()))
+        target = nullptr;
+    if (_trgRst <= 0 || !target || !(target->PercentHealth() > 0)) {
+        _trgRst = 1;
+        static const std::vector<Ref<Strat_HealthController>> kNone;
+        const Strat_TargetFinder* finder = TargetFinder.get();
+        target = NereastTarget(finder ? finder->Targets : kNone, ShootingAngle);
+        CurrentTarget = target;
+    }
+    aimed_ = target != nullptr;
+    Animator* torso = TorsoAnimator.get();
+    if (_resetShoot > 0 || target) {
+        if (torso) torso->SetBool("shootready", true);
+        _trgRst -= dt;
+        if (target) {
+            const float a = Transform_Extension::AngleXZ(object(), target->object().position());
+            if (torso) torso->object().SetLocalEulerAngles(startTorsoAngles + Vec3(0, a, 0));
+            if (Autoshoot) _resetShoot = ResetShootingOnNoTarget;
+        } else {
+            _resetShoot -= dt;
+        }
+    } else {
+        if (torso) torso->SetBool("shootready", false);
+    }
+}
 
 Strat_HealthController* Strat_Player::NereastTarget(const std::vector<Ref<Strat_HealthController>>& list,
                                                     float cone) const {

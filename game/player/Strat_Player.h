@@ -48,9 +48,10 @@ public:
     Vec3 LastPlaceProbePoint{0};          // last placing point (world)
     // The vehicle being driven; set and cleared by the vehicle.
     Ref<Strat_PlayerVehicle> CurrentVehicle;
-    Ref<SceneObject> Muzzle;           // where shots leave the gun
-    float ResetShootingOnNoTarget = 1; // seconds the weapon stays ready after the last target
-    float ShootingAngle = 90;          // degrees: half-angle of the cone targets are chosen in
+    Ref<SceneObject> Muzzle;              // where shots leave the gun
+    Ref<Strat_TargetFinder> TargetFinder; // required: the enemies inside the detection box
+    float ResetShootingOnNoTarget = 1;    // seconds the weapon stays ready after the last target
+    float ShootingAngle = 90;             // degrees: half-angle of the cone targets are chosen in
     Ref<Strat_HealthController> CurrentTarget;
     float TargetDPS = 0; // damage per second the gun is tuned to when a leveling point is spent
     SoundsManager::EmitterPtr walkSound;         // the looping footsteps; may be empty
@@ -111,6 +112,7 @@ private:
     Vec3 startTorsoAngles{0};
     float walkVolume_ = 1; // the footstep clip's own volume
     bool visualHidden = false;
+    bool aimed_ = false; // the gun has a target this frame
     // The OnPointSpent handler, removed from the record it was added to (a load replaces the
     // current record).
     std::weak_ptr<LevelingData> pointSpentRecord_;

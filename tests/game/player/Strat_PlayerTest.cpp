@@ -14,6 +14,7 @@
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiText.h"
 #include "game/combat/Strat_HealthController.h"
+#include "game/combat/Strat_TargetFinder.h"
 #include "game/meta/LevelingData.h"
 #include "game/player/Strat_PlrCharAvatar.h"
 
@@ -198,6 +199,45 @@ TEST_F(TargetChoice, NereastTargetTakesTheNearestLivingActiveOneInsideTheCone) {
     EXPECT_EQ(player->NereastTarget(list, edge), dummies[3]);
     Frames(1); // the destroyed one is gone now
     EXPECT_EQ(player->NereastTarget(list, edge), dummies[3]);
+}
+
+TEST_F(RangeTest, TheAimStaysOnItsTargetForASecondAndMovesOnAtOnceWhenItDiesOrGoes) {
+    // From the origin facing +Z the nearest dummy in the detection box is Dummy3 at (6, 0, 2.5).
+    Frames(2);
+    ASSERT_EQ(player->CurrentTarget.get(), dummies[3]);
+    EXPECT_TRUE(torso().GetBool("shootready"));
+    const float yaw = glm::degrees(std::atan2(6.0f, 2.5f));
+    EXPECT_NEAR(torso().object().localEulerAngles().y, yaw, 0.01f) << "the torso turns, the legs do not";
+    EXPECT_NEAR(Yaw(), 0, 1e-4f);
+
+    // A nearer one walks in: the choice holds until its second is up.
+    dummies[0]->object().SetPosition({-1, 0, 2});
+    Frames(30);
+    EXPECT_EQ(player->CurrentTarget.get(), dummies[3]);
+    Frames(31);
+    EXPECT_EQ(player->CurrentTarget.get(), dummies[0]);
+
+    // Killed: its corpse stays, but the aim moves on in the next frame.
+    Strat_DamageInstance kill;
+    kill.Damage = 1000;
+    dummies[0]->DealDamage(kill);
+    ASSERT_NE(dummies[0]->object().activeInTree(), false);
+    Frames(1);
+    EXPECT_EQ(player->CurrentTarget.get(), dummies[3]);
+    // Destroyed: chosen again at once too.
+    world.Destroy(&dummies[3]->object());
+    Frames(1);
+    EXPECT_EQ(player->CurrentTarget.get(), dummies[4]) << "(-6.5, 1) is the next nearest";
+
+    // Nothing left in the box: ready for ResetShootingOnNoTarget more seconds, then at rest.
+    for (size_t i = 0; i < dummies.size(); ++i)
+        if (i != 3) dummies[i]->object().SetActive(false);
+    Frames(2);
+    EXPECT_EQ(player->CurrentTarget.get(), nullptr);
+    EXPECT_TRUE(torso().GetBool("shootready"));
+    EXPECT_EQ(torso().object().localEulerAngles(), Vec3(0)) << "the list is empty: back to rest";
+    Seconds(1.1f);
+    EXPECT_FALSE(torso().GetBool("shootready"));
 }
 
 TEST_F(RangeTest, DeathSilencesTheCharacterAndFreezesTheWorldTwoSecondsLater) {
