@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraRig.h"
 #include "engine/render/Renderer.h"
@@ -238,6 +239,33 @@ TEST_F(RangeTest, TheAimStaysOnItsTargetForASecondAndMovesOnAtOnceWhenItDiesOrGo
     EXPECT_EQ(torso().object().localEulerAngles(), Vec3(0)) << "the list is empty: back to rest";
     Seconds(1.1f);
     EXPECT_FALSE(torso().GetBool("shootready"));
+}
+
+TEST_F(RangeTest, AnEnemyOnlyBehindIsNotChosenAndTheTorsoKeepsItsLastPose) {
+    for (size_t i = 0; i < dummies.size(); ++i)
+        if (i != 3) dummies[i]->object().SetActive(false);
+    Frames(2);
+    ASSERT_EQ(player->CurrentTarget.get(), dummies[3]);
+    dummies[3]->object().SetPosition({0.5f, 0, -3});
+    Seconds(1.05f); // the held choice follows it round; then its second runs out: none in the cone
+    EXPECT_EQ(player->CurrentTarget.get(), nullptr);
+    EXPECT_EQ(player->TargetFinder->Targets.size(), 1u);
+    EXPECT_TRUE(torso().GetBool("shootready")) << "still ready for ResetShootingOnNoTarget";
+    const Vec3 turned = torso().object().localEulerAngles();
+    EXPECT_GT(std::abs(turned.y), 1.0f);
+    Seconds(1.05f);
+    EXPECT_FALSE(torso().GetBool("shootready"));
+    EXPECT_EQ(torso().object().localEulerAngles(), turned) << "the detection list is not empty";
+}
+
+TEST_F(RangeTest, TheDetectionBoxSetsTheShootingRange) {
+    EXPECT_EQ(player->GetTargetfinderRadius(), 8);
+    player->SetTargetfinderRadius(3);
+    EXPECT_EQ(player->PlayerTargetfinderCollider->Size, Vec3(6, 3, 6));
+    EXPECT_EQ(player->GetTargetfinderRadius(), 3);
+    Seconds(1.1f); // every dummy is farther than 3 now; the first choice holds its second
+    EXPECT_EQ(player->CurrentTarget.get(), nullptr);
+    EXPECT_TRUE(player->TargetFinder->Targets.empty());
 }
 
 TEST_F(RangeTest, DeathSilencesTheCharacterAndFreezesTheWorldTwoSecondsLater) {
