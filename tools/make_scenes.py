@@ -140,7 +140,9 @@ def level(name, mission, index):
          "children": [text("Title", f"Mission {mission + 1} · Level {index + 1}", (500, 80), (0, -90), 40,
                            "uiText", amin=(0.5, 1)),
                       text("Hint", "Press N to win this level", (500, 50), (0, 80), 24, "uiTextDark",
-                           amin=(0.5, 0))]}]}
+                           amin=(0.5, 0))]},
+        # The HUD's Stats button and the window it opens (tools/make_stats_window.py).
+        {"name": "StatsWindow", "template": "StatsWindow"}]}
 
 
 def pause_menu():

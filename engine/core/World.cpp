@@ -185,9 +185,8 @@ SceneObject* World::CopyTree(const SceneObject& src, SceneObject* parent, int sc
         o->parent_ = parent;
         parent->children_.push_back(o);
     }
-    // An inactive object inside a copied tree stays inactive below: the content loader places
-    // template copies without a later refresh of the tree.
-    o->activeInTree_ = (parent ? parent->activeInTree_ : true) && o->activeSelf_ && scene != kTemplateScene;
+    // Set as the tree is built: a content copy of a template gets no refresh afterwards.
+    o->activeInTree_ = (!parent || parent->activeInTree_) && o->activeSelf_ && scene != kTemplateScene;
     map[&src] = o;
     for (const auto& sc : src.components_) {
         if (sc->destroyQueued_ || !sc->type_ || !sc->type_->create) continue;

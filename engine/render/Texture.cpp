@@ -89,6 +89,15 @@ const std::vector<Builtin>& Builtins() {
              const float r = std::hypot(u - 0.5f, v - 0.5f);
              return std::pair{1.0f, Edge(std::abs(r - 0.43f) - 0.06f, 128)};
          }},
+        // The top part of a ring, fading out about 50 degrees to each side: a direction halo
+        // around a round control, turned by its rotation.
+        {"arc", 128, false,
+         [](float u, float v) {
+             const float du = u - 0.5f, dv = v - 0.5f;
+             const float band = Edge(std::abs(std::hypot(du, dv) - 0.44f) - 0.05f, 128);
+             const float fromUp = std::abs(std::atan2(du, dv));
+             return std::pair{1.0f, band * std::clamp((0.9f - fromUp) / 0.35f, 0.0f, 1.0f)};
+         }},
         {"soft", 64, false,
          [](float u, float v) {
              const float r = std::min(1.0f, std::hypot(u - 0.5f, v - 0.5f) * 2);

@@ -26,8 +26,8 @@ struct Texture {
 class TextureLibrary {
 public:
     // The texture of that name, or null for "" (plain white) and for unknown names (warned once).
-    // Built-ins: "white", "checker", "stripes", "arrows", "circle", "ring", "soft", "noise",
-    // "grass" (tiling ground grain), "gradient", "rounded".
+    // Built-ins: "white", "checker", "stripes", "arrows", "circle", "ring", "arc" (the top of a ring),
+    // "soft", "noise", "grass" (tiling ground grain), "gradient", "rounded".
     const Texture* Find(std::string_view name);
     // Adds or replaces a texture; rgba holds width * height * 4 bytes, bottom row first.
     const Texture* Register(std::string name, int width, int height, std::vector<uint8_t> rgba,

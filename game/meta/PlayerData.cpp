@@ -17,10 +17,15 @@ struct Collect : Reflector {
         const char* name;
         void* ptr;
         const FieldOps* ops;
+        bool limited;
+        FieldLimits limits;
     };
     std::vector<Member> members;
     void Field(const char* name, void* ptr, const FieldOps& ops) override {
-        members.push_back({name, ptr, &ops});
+        members.push_back({name, ptr, &ops, false, {0, 0}});
+    }
+    void LimitedField(const char* name, void* ptr, const FieldOps& ops, const FieldLimits& limits) override {
+        members.push_back({name, ptr, &ops, true, limits});
     }
 };
 template <class T>
@@ -105,6 +110,7 @@ Stored ReadStored(PreferenceStore& store, const char* key, T& out) {
         c.errors = &errors;
         c.file = std::string("saved \"") + key + "\"";
         c.PushField(m.name);
+        if (slot->limited) c.limits = &slot->limits;
         if (DeeperThan(*it, kMaxMemberDepth))
             c.Error("nested deeper than " + std::to_string(kMaxMemberDepth) + " levels");
         else
@@ -176,6 +182,7 @@ void PlayerData::LoadData(World& w, const InitPlayerData* initData) {
         if (leveling == Stored::Read) CopyStored(storedLeveling, *fresh);
         s.leveling = fresh;
         ApplyBalance(w, initData);
+        s.levelingReplaced();
         return;
     }
     // No usable player record: a new one from the starting data. A leveling record that reads
@@ -185,6 +192,7 @@ void PlayerData::LoadData(World& w, const InitPlayerData* initData) {
     if (leveling == Stored::Read) {
         CopyStored(storedLeveling, *s.leveling);
         ApplyBalance(w, initData);
+        s.levelingReplaced();
     }
     s.currData->SaveData();
 }
@@ -214,12 +222,14 @@ void PlayerData::Reset(const InitPlayerData* initData) {
 void PlayerData::Init(const InitPlayerData* initData) {
     MetaServices& s = MetaServices::Of(world());
     s.leveling = std::make_shared<LevelingData>();
-    if (!initData) return;
-    Coins = initData->money;
-    s.leveling->PointsFree = initData->FreePoints;
-    CopyBalance(*initData, *s.leveling);
-    lastCompletedLevel = initData->lastCompletedLevel;
-    lastCompletedRegion = initData->lastRegion;
+    if (initData) {
+        Coins = initData->money;
+        s.leveling->PointsFree = initData->FreePoints;
+        CopyBalance(*initData, *s.leveling);
+        lastCompletedLevel = initData->lastCompletedLevel;
+        lastCompletedRegion = initData->lastRegion;
+    }
+    s.levelingReplaced();
 }
 
 } // namespace strat

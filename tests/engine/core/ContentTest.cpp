@@ -71,7 +71,8 @@ struct ContentTest : ::testing::Test {
 TEST_F(ContentTest, SceneWithTemplateOverridesAndReferences) {
     dir.Write("templates/Gunner.json", R"({ "name": "Gunner", "tag": "Enemy", "components": [
         { "type": "Probe", "Speed": 3, "Target": "./Muzzle", "Peer": "." } ],
-      "children": [ { "name": "Muzzle", "position": [0, 1, 0.5] } ] })");
+      "children": [ { "name": "Muzzle", "position": [0, 1, 0.5] },
+                    { "name": "Sight", "active": false, "components": [ { "type": "Probe" } ] } ] })");
     dir.Write("scenes/Level.json", R"({ "objects": [
       { "name": "Paths", "children": [ { "name": "North", "position": [0, 0, 80] } ] },
       { "name": "Guard", "template": "Gunner", "position": [10, 0, 30],
@@ -99,6 +100,8 @@ TEST_F(ContentTest, SceneWithTemplateOverridesAndReferences) {
     // References inside the template point into the copy, not the stored template.
     EXPECT_EQ(gp->Target.get(), guard->Find("Muzzle"));
     EXPECT_EQ(gp->Peer.get(), gp);
+    // An inactive part of the template stays inactive in the copy (its Probe was not created).
+    EXPECT_FALSE(guard->Find("Sight")->activeInTree());
 
     Probe* bp = world->FindObject("Boss")->GetComponent<Probe>();
     EXPECT_EQ(bp->Target.get(), world->FindObject("/Paths/North"));
