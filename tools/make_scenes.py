@@ -284,7 +284,8 @@ def character_range():
         {"name": "Character", "template": "Character", "position": [0, 0, 0]},
         {"name": "Targets", "children": [{"name": f"Dummy{i}", "template": "TargetDummy", "position": [x, 0, z],
                                           "rotation": [0, 180, 0]} for i, (x, z) in enumerate(dummies)]},
-        {"name": "Hud", "components": [canvas(), full()], "children": [{"name": "PlayerAvatar", "template": "PlayerAvatar"}]}]}
+        {"name": "Hud", "components": [canvas(), full()], "children": [
+            {"name": "Joystick", "template": "Joystick"}, {"name": "PlayerAvatar", "template": "PlayerAvatar"}]}]}
 
 
 def write(name, scene, folder=SCENES):

@@ -13,8 +13,6 @@
 #include "game/combat/Strat_TargetFinder.h"
 #include "game/core/Transform_Extension.h"
 #include "game/meta/LevelingData.h"
-#include "game/meta/MetaServices.h"
-#include "game/player/PlayerLeveling.h"
 
 #include <cmath>
 
@@ -95,11 +93,10 @@ void Strat_Player::OnStart() {
         MyHealthController->OnDeath.Add([self = Ref<Strat_Player>(this)](const Strat_DamageInstance& d) {
             if (Strat_Player* p = self.get()) p->OnDeath(d);
         });
-    std::shared_ptr<LevelingData> record = MetaServices::Of(world()).leveling;
-    pointSpentRecord_ = record;
-    pointSpentId_ = record->OnPointSpent.Add([self = Ref<Strat_Player>(this)] {
-        if (Strat_Player* p = self.get()) p->LevelingPointSpent();
-    });
+    pointSpent_ =
+        LevelingData::Listen(world(), &LevelingData::OnPointSpent, [self = Ref<Strat_Player>(this)] {
+            if (Strat_Player* p = self.get()) p->LevelingPointSpent();
+        });
     if (TorsoAnimator) startTorsoAngles = TorsoAnimator->object().localEulerAngles();
     const SoundsManager::SoundClip* clip = SoundsManager::RandomClipFromBank("characters:playerWalk");
     walkSound = SoundsManager::CreateSoundOnCamera(clip, -1, false);
@@ -110,12 +107,7 @@ void Strat_Player::OnStart() {
     }
 }
 
-void Strat_Player::StopListeningToPoints() {
-    if (std::shared_ptr<LevelingData> record = pointSpentRecord_.lock())
-        record->OnPointSpent.Remove(pointSpentId_);
-    pointSpentRecord_.reset();
-    pointSpentId_ = 0;
-}
+void Strat_Player::StopListeningToPoints() { pointSpent_.Remove(); }
 
 Vec3 Strat_Player::MoveVector(float vertical, float horizontal) {
     if (!MainCam) MainCam = Camera::Main(world());
@@ -284,7 +276,7 @@ float Strat_Player::GetTargetfinderRadius() const {
     return box ? box->Size.x / 2 : 0;
 }
 
-void Strat_Player::AddXP(int value) { leveling::AddExp(*MetaServices::Of(world()).leveling, value); }
+void Strat_Player::AddXP(int value) { LevelingData::CurrentLevelingData(world()).AddExp(value); }
 
 void Strat_Player::LevelingPointSpent() {}
 

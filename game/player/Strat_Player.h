@@ -10,6 +10,7 @@
 // kill-experience hook of its world while it is enabled.
 #include "engine/core/World.h"
 #include "game/core/SoundsManager.h"
+#include "game/meta/LevelingData.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,6 @@ class Strat_Pickable;
 class Strat_PlayerVehicle;
 class Strat_TargetFinder;
 class UiRect;
-struct LevelingData;
 struct Strat_DamageInstance;
 
 class Strat_Player : public Component {
@@ -112,11 +112,8 @@ private:
     Vec3 startTorsoAngles{0};
     float walkVolume_ = 1; // the footstep clip's own volume
     bool visualHidden = false;
-    bool aimed_ = false; // the gun has a target this frame
-    // The OnPointSpent handler, removed from the record it was added to (a load replaces the
-    // current record).
-    std::weak_ptr<LevelingData> pointSpentRecord_;
-    uint32_t pointSpentId_ = 0;
+    bool aimed_ = false;          // the gun has a target this frame
+    LevelingListener pointSpent_; // removed from the record it was added to
 };
 
 } // namespace strat

@@ -2,8 +2,7 @@
 
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiText.h"
-#include "game/meta/MetaServices.h"
-#include "game/player/PlayerLeveling.h"
+#include "game/meta/LevelingData.h"
 #include "game/player/Strat_Player.h"
 
 #include <fmt/format.h>
@@ -19,14 +18,14 @@ void Strat_PlrCharAvatar::Reflect(Reflector& r) {
 }
 
 void Strat_PlrCharAvatar::OnTick() {
-    const LevelingData& rec = *MetaServices::Of(world()).leveling;
+    const LevelingData& rec = LevelingData::CurrentLevelingData(world());
     // A level passed with no experience left over leaves XP as it was while the need changed:
     // the experience text follows the level too.
     if (rec.XP != lastXPValue || rec.Level != lastLvlValue) {
         lastXPValue = rec.XP;
-        const int need = leveling::XPForCurrentLevel(rec);
+        const int need = rec.XPForCurrentLevel();
         if (UiText* t = xpValueText.get()) t->Text = need != 0 ? fmt::format("{0}/{1}", rec.XP, need) : "max";
-        if (UiImage* bar = xpValueSlider.get()) bar->FillAmount = leveling::CurrentXPPercent(rec);
+        if (UiImage* bar = xpValueSlider.get()) bar->FillAmount = rec.CurrentXPPercent();
     }
     if (rec.Level != lastLvlValue) {
         lastLvlValue = rec.Level;

@@ -5,6 +5,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/physics/Collider.h"
@@ -13,6 +14,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/ui/UiText.h"
 #include "game/combat/Strat_HealthController.h"
 #include "game/combat/Strat_TargetFinder.h"
@@ -41,6 +43,7 @@ struct RangeTest : ::testing::Test {
     std::vector<HC*> dummies;
 
     RangeTest() {
+        world.System<Screen>().SetSize(540, 960);
         EXPECT_TRUE(world.LoadSceneNow("CharacterRange"));
         player = Strat_Player::Instance(world);
         EXPECT_NE(player, nullptr);
@@ -109,6 +112,35 @@ TEST_F(RangeTest, AxesMoveTheCharacterOnTheMeshRelativeToTheCamera) {
     EXPECT_EQ(legs().GetFloat("Move"), 0);
     EXPECT_EQ(torso().GetFloat("Forward"), 0);
     EXPECT_NEAR(glm::distance(self().forward(), forward), 0, 1e-5f);
+}
+
+TEST_F(RangeTest, TheJoystickPushedRightWalksTheCharacterRightAtItsSpeed) {
+    ClearTargets();
+    SceneObject* base = world.FindByPath("/Hud/Joystick/Base");
+    ASSERT_NE(base, nullptr);
+    Vec3 corners[4];
+    base->GetComponent<UiRect>()->GetWorldCorners(corners);
+    const Vec2 rest = Vec2(base->position());
+    const float radius = (corners[1].x - corners[0].x) / 2; // pixels of full travel
+    UiSystem& ui = world.System<UiSystem>();
+    ui.InjectPointer(1, rest, true);
+    Frames(1);
+    ui.InjectPointer(1, rest + Vec2(radius * 1.5f, 0), true); // past the rim: still a full push
+    Frames(1);
+    EXPECT_NEAR(world.input().GetAxis("Horizontal"), 1, 1e-4f);
+    const Vec3 start = self().position();
+    Seconds(1.5f);
+    const Vec3 walked = self().position() - start;
+    EXPECT_NEAR(walked.x, 1.5f * player->MoveSpeed, 0.1f);
+    EXPECT_NEAR(walked.z, 0, 0.01f);
+    EXPECT_NEAR(glm::distance(self().forward(), Vec3(1, 0, 0)), 0, 1e-4f);
+    // Let go: the character stops where it is.
+    ui.InjectPointer(1, rest + Vec2(radius * 1.5f, 0), false);
+    Frames(2);
+    const Vec3 stopped = self().position();
+    Frames(20);
+    EXPECT_EQ(self().position(), stopped);
+    EXPECT_EQ(legs().GetFloat("Move"), 0);
 }
 
 TEST_F(RangeTest, TheMeshEdgeStopsTheWalk) {
