@@ -43,6 +43,15 @@ TEST(CharacterShot, WalksAcrossTheRangeShootingTheNearestDummy) {
     const auto file = dir / "character_range.png";
     ASSERT_TRUE(world.System<RenderSystem>().SaveScreenshot(file, &error)) << error;
     EXPECT_GT(std::filesystem::file_size(file), 1000u);
+
+    // Then it falls: the legs animator tips the whole body over, the arms go limp.
+    Strat_DamageInstance kill;
+    kill.Damage = 1000;
+    player->MyHealthController->DealDamage(kill);
+    for (int f = 0; f < 60; ++f) world.Step(1.0f / 60);
+    EXPECT_LT(player->LegsAnimator->object().up().y, 0.2f) << "lying down";
+    const auto fallen = dir / "character_fallen.png";
+    ASSERT_TRUE(world.System<RenderSystem>().SaveScreenshot(fallen, &error)) << error;
 }
 
 } // namespace
