@@ -6,13 +6,21 @@
 //                                         combatants on 200 x 200 m and at constant density
 //   physics_bench --lines N...            one line per N: ms per physics tick and events per tick
 //   physics_bench --peer N...             one line per N for the peer scene of
-//                                         ../shared/peer (sight lists, retargeting, pooled
-//                                         bullets), stepped like it: 600 frames of 1/60 s
+//                                         ../shared/peer, played by the game's own health
+//                                         controllers, target finders, weapons and pooled
+//                                         bullets, stepped like it: 600 frames of 1/60 s
 //   options for both: --side=METRES (default 200; "density" keeps 500 per 200 x 200 m),
 //                     --frames=F (default 600), --capsule (capsule sights)
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "game/combat/Strat_BaseWeapon.h"
+#include "game/combat/Strat_HealthController.h"
+#include "game/combat/Strat_ProjPropagator.h"
+#include "game/combat/Strat_Projectile.h"
+#include "game/combat/Strat_TargetFinder.h"
+#include "game/core/PoolManager.h"
+#include "game/meta/GameManager.h"
 #include "shared/AllocCounter.h"
 #include "shared/StressScene.h"
 
@@ -113,137 +121,64 @@ BENCHMARK(BM_PhysicsTickConstantDensity)
     ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- the peer's scene
+// The game's own combat parts: a Strat_HealthController per unit, a Strat_TargetFinder on its
+// sight, a Strat_BaseWeapon firing pooled Strat_Projectile bullets with a straight mover. The
+// only bench-side part is the owner's choice of target, which the unit classes make in the game.
 
 struct PeerStats {
-    long enters = 0, exits = 0, hostileEnters = 0, shots = 0, hits = 0, kills = 0;
+    long hits = 0, shots = 0, kills = 0;
 };
 
 constexpr float kThinkDt = 1.0f, kFireDt = 0.5f, kBulletSpeed = 30, kBulletLife = 1;
-constexpr int kDamage = 10, kMaxHp = 100;
+constexpr float kDamage = 10, kMaxHp = 100;
 
-class PeerUnit;
-
-class PeerBullet : public Component {
+// The owner: re-chooses the nearest listed hostile once a second, lets go of one that left the
+// sight, and pulls the trigger while it has a target. Units reset to full health instead of
+// dying, as in the peer, so N stays constant.
+class PeerGunner : public Component {
 public:
     PeerStats* stats = nullptr;
-    int team = 0;
-    bool live = false;
-    float life = 0;
-    Vec3 dir{0}, park{0};
-    void OnTriggerEnter(Collider& c) override;
-};
-
-class PeerUnit : public Component {
-public:
-    PeerStats* stats = nullptr;
-    struct Pools* pools = nullptr;
-    int team = 0;
-    int hp = kMaxHp;
-    float thinkT = 0, fireT = 0;
-    std::vector<PeerUnit*> hostiles;
-    PeerUnit* target = nullptr;
-    void TakeDamage(int d) {
-        hp -= d;
-        if (hp <= 0) {
-            hp = kMaxHp;
-            ++stats->kills;
-        }
-    }
-    void OnPhysicsTick() override;
-};
-
-// Forwards the sight's reports to its unit, as the peer's signal connections do.
-class PeerSight : public Component {
-public:
-    PeerUnit* unit = nullptr;
-    void OnTriggerEnter(Collider& c) override {
-        ++unit->stats->enters;
-        if (auto* u = c.object().GetComponent<PeerUnit>(); u && u->team != unit->team) {
-            ++unit->stats->hostileEnters;
-            unit->hostiles.push_back(u);
-        }
-    }
-    void OnTriggerExit(Collider& c) override {
-        ++unit->stats->exits;
-        if (auto* u = c.object().GetComponent<PeerUnit>(); u && u->team != unit->team) {
-            std::erase(unit->hostiles, u);
-            if (unit->target == u) unit->target = nullptr;
-        }
-    }
-};
-
-struct Pools {
-    std::vector<PeerBullet*> free[2];
-    std::vector<PeerBullet*> active;
-};
-
-void PeerBullet::OnTriggerEnter(Collider& c) {
-    if (!live) return;
-    if (auto* u = c.object().GetComponent<PeerUnit>(); u && u->team != team) {
-        live = false; // parked by the pool loop next tick
-        ++stats->hits;
-        u->TakeDamage(kDamage);
-    }
-}
-
-void PeerUnit::OnPhysicsTick() {
-    const float dt = world().time().fixedDeltaTime;
-    thinkT -= dt;
-    if (thinkT <= 0) {
-        thinkT += kThinkDt;
-        PeerUnit* best = nullptr;
-        float bd = std::numeric_limits<float>::max();
-        const Vec3 o = object().position();
-        for (PeerUnit* h : hostiles) {
-            const Vec3 d = h->object().position() - o;
-            const float dd = glm::dot(d, d);
-            if (dd < bd) {
-                bd = dd;
-                best = h;
+    Strat_TargetFinder* finder = nullptr;
+    Strat_BaseWeapon* weapon = nullptr;
+    float thinkT = 0;
+    float fireT = 0; // until the weapon may start its next burst
+    void OnTick() override {
+        const float dt = world().time().deltaTime;
+        thinkT -= dt;
+        fireT -= dt;
+        // The list is read only when it matters: at the once-a-second choice, and before a
+        // trigger pull, to let go of a target that left the sight.
+        const bool think = thinkT <= 0;
+        if (!think && fireT > 0) return;
+        const std::vector<Ref<Strat_HealthController>>& listed = finder->Targets();
+        Strat_HealthController* target = weapon->Target.get();
+        if (think) {
+            thinkT += kThinkDt;
+            target = nullptr;
+            float bd = std::numeric_limits<float>::max();
+            const Vec3 o = object().position();
+            for (const Ref<Strat_HealthController>& h : listed) {
+                Strat_HealthController* hc = h.get();
+                const Vec3 d = hc->object().position() - o;
+                const float dd = glm::dot(d, d);
+                if (dd < bd) {
+                    bd = dd;
+                    target = hc;
+                }
             }
+        } else if (target &&
+                   std::none_of(listed.begin(), listed.end(), [target](const Ref<Strat_HealthController>& e) {
+                       return e.get() == target;
+                   })) {
+            target = nullptr;
         }
-        target = best;
-    }
-    fireT -= dt;
-    if (fireT <= 0) {
-        fireT += kFireDt;
-        if (target && !pools->free[team].empty()) {
-            PeerBullet* b = pools->free[team].back();
-            pools->free[team].pop_back();
-            const Vec3 from = object().position();
-            Vec3 d = target->object().position() - from;
-            d.y = 0;
-            if (glm::dot(d, d) < 1e-8f) d = {1, 0, 0};
-            b->dir = glm::normalize(d);
-            b->life = kBulletLife;
-            b->live = true;
-            b->object().SetPosition(from);
-            pools->active.push_back(b);
-            ++stats->shots;
-        }
-    }
-}
-
-// Flies live bullets and parks spent ones, first thing in each tick like the peer's bench node.
-class BulletFlight : public Component {
-public:
-    Pools* pools = nullptr;
-    void OnPhysicsTick() override {
-        const float dt = world().time().fixedDeltaTime;
-        auto& a = pools->active;
-        for (size_t i = 0; i < a.size();) {
-            PeerBullet* b = a[i];
-            b->life -= dt;
-            if (!b->live || b->life <= 0) {
-                b->live = false;
-                b->object().SetPosition(b->park);
-                a[i] = a.back();
-                a.pop_back();
-                pools->free[b->team].push_back(b);
-            } else {
-                b->object().Translate(b->dir * (kBulletSpeed * dt));
-                ++i;
-            }
+        weapon->Target = target;
+        if (!target || fireT > 0) return;
+        const size_t before = weapon->TSH.size();
+        weapon->TryShoot();
+        if (weapon->TSH.size() > before) {
+            stats->shots += long(weapon->TSH.size() - before);
+            fireT = kFireDt;
         }
     }
 };
@@ -259,53 +194,72 @@ void RunPeerScene(int n, float side, int frames, bool capsule) {
     World world;
     const float dt = 1.0f / 60;
     world.SetFixedDeltaTime(dt);
+    world.CreateObject("GameManager")->AddComponent<GameManager>();
     PeerStats stats;
-    Pools pools;
-    // The flight loop runs before the units' ticks: it is created first.
-    SceneObject* benchObject = world.CreateObject("Bench");
-    benchObject->AddComponent<BulletFlight>()->pools = &pools;
     StressSceneOptions o;
     o.count = n;
     o.side = side;
     o.capsuleSight = capsule;
+    // Bullet layers the projectiles move to by side; each meets only the other team's bodies.
+    const int bulletLayer[2] = {13, 14};
+    world.SetLayerName(bulletLayer[0], "PlayerBullets");
+    world.SetLayerName(bulletLayer[1], "EnemyBullets");
+
+    SceneObject* bulletTemplate = world.CreateTemplate("Bullet");
+    {
+        auto* c = bulletTemplate->AddComponent<SphereCollider>();
+        c->Radius = 0.15f;
+        c->IsTrigger = true;
+        auto* p = bulletTemplate->AddComponent<Strat_Projectile>();
+        p->ContactsUntillDestroyed = 1;
+        auto* m = bulletTemplate->AddComponent<Strat_ProjPropagator>();
+        m->Velocity = kBulletSpeed;
+        m->Lifetime = kBulletLife;
+    }
     std::mt19937 rng(777);
     std::uniform_real_distribution<float> u01(0, 1);
     StressScene scene = BuildStressScene(world, o, [&](SceneObject& unit, SceneObject& sight, int team) {
-        auto* pu = unit.AddComponent<PeerUnit>();
-        pu->stats = &stats;
-        pu->pools = &pools;
-        pu->team = team;
-        pu->thinkT = u01(rng) * kThinkDt; // staggered once-per-second work
-        pu->fireT = u01(rng) * kFireDt;
-        pu->hostiles.reserve(256); // the bench's own lists should not show up as allocations
-        sight.AddComponent<PeerSight>()->unit = pu;
+        auto* hc = unit.AddComponent<Strat_HealthController>();
+        hc->Team = team;
+        hc->MaxHealth = hc->CurrentHealth = kMaxHp;
+        hc->OnDamage += [hc, &stats](const Strat_DamageInstance&) {
+            ++stats.hits;
+            if (hc->CurrentHealth <= 0) {
+                hc->CurrentHealth = hc->MaxHealth;
+                ++stats.kills;
+            }
+        };
+        auto* finder = sight.AddComponent<Strat_TargetFinder>();
+        finder->Parent = hc;
+        // The owner ticks before its weapon, so a trigger pull fires in the same frame.
+        auto* gunner = unit.AddComponent<PeerGunner>();
+        auto* weapon = unit.AddComponent<Strat_BaseWeapon>();
+        weapon->Owner = hc;
+        weapon->MuzzlePar = &unit;
+        weapon->Damage = kDamage;
+        weapon->BurstInterval = kFireDt;
+        weapon->BurstShotCount = 1;
+        weapon->ShotDelay = weapon->FlareDelay = 0.001f;
+        weapon->MaxAngleToShoot = 360;
+        weapon->BulletTemplate = bulletTemplate->GetComponent<Strat_Projectile>();
+        gunner->stats = &stats;
+        gunner->finder = finder;
+        gunner->weapon = weapon;
+        gunner->thinkT = u01(rng) * kThinkDt; // staggered once-per-second work
     });
-    const int bulletLayer[2] = {13, 14};
     PhysicsWorld& physics = world.System<PhysicsWorld>();
     for (int team = 0; team < 2; ++team)
         for (int layer = 0; layer < 32; ++layer)
             physics.SetLayerCollision(bulletLayer[team], layer, layer == scene.teamLayer[1 - team]);
-    int parked = 0;
-    for (int team = 0; team < 2; ++team)
-        for (int i = 0; i < n + 32; ++i) {
-            SceneObject* b = world.CreateObject("Bullet");
-            b->SetLayer(bulletLayer[team]);
-            auto* c = b->AddComponent<SphereCollider>();
-            c->Radius = 0.15f;
-            c->IsTrigger = true;
-            auto* pb = b->AddComponent<PeerBullet>();
-            pb->stats = &stats;
-            pb->team = team;
-            pb->park = {float(parked % 128) * 2, -1000, float(parked / 128) * 2};
-            ++parked;
-            b->SetPosition(pb->park);
-            pools.free[team].push_back(pb);
-        }
+    // The peer's pool size, made up front.
+    const int pool = 2 * (n + 32);
+    GameManager::Instance()->PoolManager->PopulateWith(ToolBox::PoolType::Bullets, bulletTemplate, pool);
     const double setupS = std::chrono::duration<double>(std::chrono::steady_clock::now() - setup0).count();
 
     std::vector<double> frameMs;
     frameMs.reserve(size_t(frames));
     double physicsMs = 0;
+    long enters = 0, exits = 0;
     uint64_t allocsAfterWarmup = 0;
     const int warm = std::min(60, frames / 2);
     for (int f = 0; f < frames; ++f) {
@@ -315,7 +269,13 @@ void RunPeerScene(int n, float side, int frames, bool capsule) {
         frameMs.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         physicsMs += world.profile().lastMs[int(Phase::Physics)];
+        const auto& st = physics.lastStep();
+        enters += st.enters;
+        exits += st.exits;
     }
+    // A bullet meets only hostile bodies and is used up by its first: its enter is a hit and its
+    // exit follows when it goes back to the pool. The rest are sights, which the peer counts.
+    const long sightEnters = enters - stats.hits, sightExits = exits - stats.hits;
     const uint64_t steadyAllocs = AllocationCount() - allocsAfterWarmup;
     double total = 0, steady = 0;
     for (int f = 0; f < frames; ++f) {
@@ -325,11 +285,11 @@ void RunPeerScene(int n, float side, int frames, bool capsule) {
     std::vector<double> sorted = frameMs;
     std::sort(sorted.begin(), sorted.end());
     std::printf("strat N=%d ms_per_frame=%.3f enters=%ld hits=%ld steady_ms=%.3f p50_ms=%.3f max_ms=%.3f "
-                "physics_ms=%.3f frames=%d setup_s=%.3f exits=%ld hostile_enters=%ld shots=%ld kills=%ld "
+                "physics_ms=%.3f frames=%d setup_s=%.3f exits=%ld shots=%ld kills=%ld "
                 "pool=%d side=%g sight=%s allocs_per_frame=%.2f peak_rss_kb=%ld\n",
-                n, total / frames, stats.enters, stats.hits, steady / (frames - warm),
-                sorted[size_t(frames / 2)], sorted.back(), physicsMs / frames, frames, setupS, stats.exits,
-                stats.hostileEnters, stats.shots, stats.kills, parked, side, capsule ? "capsule" : "sphere",
+                n, total / frames, sightEnters, stats.hits, steady / (frames - warm),
+                sorted[size_t(frames / 2)], sorted.back(), physicsMs / frames, frames, setupS, sightExits,
+                stats.shots, stats.kills, pool, side, capsule ? "capsule" : "sphere",
                 double(steadyAllocs) / (frames - warm), PeakRssKb());
     std::fflush(stdout);
 }

@@ -132,6 +132,25 @@ std::optional<Json> Content::ReadAnimFile(std::string_view name, std::vector<Loa
 
 namespace {
 void ReportFieldFaults(ReadContext& ctx, const Component& c) {
+    // After the file's references are resolved, so a component can tell a required template
+    // that was left out from one that points somewhere.
+    if (ctx.checks) {
+        LoadError where;
+        where.file = ctx.file;
+        where.objectPath = ctx.objectPath;
+        where.component = ctx.component;
+        ctx.checks->push_back([where, &c](std::vector<LoadError>& errors) {
+            std::vector<Component::FieldFault> faults;
+            c.CheckContent(faults);
+            for (Component::FieldFault& f : faults) {
+                LoadError e = where;
+                e.field = std::move(f.field);
+                e.message = std::move(f.message);
+                errors.push_back(std::move(e));
+            }
+        });
+        return;
+    }
     std::vector<Component::FieldFault> faults;
     c.CheckContent(faults);
     for (Component::FieldFault& f : faults) {

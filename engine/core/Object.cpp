@@ -3,12 +3,12 @@
 #include <vector>
 
 namespace strat {
+namespace detail {
+constinit HandleView gHandles{};
+} // namespace detail
+
 namespace {
-struct Slot {
-    Object* ptr = nullptr;
-    uint32_t gen = 1;
-    uint32_t nextFree = 0;
-};
+using Slot = detail::HandleSlot;
 struct HandleTable {
     std::vector<Slot> slots{Slot{}}; // slot 0 stays null
     uint32_t freeHead = 0;
@@ -28,6 +28,7 @@ Object::Object() {
     } else {
         slot_ = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back({});
+        detail::gHandles = {t.slots.data(), static_cast<uint32_t>(t.slots.size())};
     }
     Slot& s = t.slots[slot_];
     s.ptr = this;
@@ -55,11 +56,5 @@ void* CastSlow(Object* o, CastCache& cache, void* (*probe)(Object*)) {
     return p;
 }
 
-Object* ResolveHandle(uint32_t slot, uint32_t gen) {
-    const HandleTable& t = Table();
-    if (slot >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[slot];
-    return s.gen == gen ? s.ptr : nullptr;
-}
 } // namespace detail
 } // namespace strat

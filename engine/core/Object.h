@@ -36,7 +36,23 @@ constexpr uint32_t kSceneObjectCastType = 1;
 inline bool Object::isSceneObject() const { return castType_ == kSceneObjectCastType; }
 
 namespace detail {
-Object* ResolveHandle(uint32_t slot, uint32_t gen);
+struct HandleSlot {
+    Object* ptr = nullptr;
+    uint32_t gen = 1;
+    uint32_t nextFree = 0;
+};
+// The handle table's slots as handles read them; the table refreshes it whenever it grows.
+// Inline, since every Ref read goes through it.
+struct HandleView {
+    const HandleSlot* slots = nullptr;
+    uint32_t count = 0;
+};
+extern constinit HandleView gHandles;
+inline Object* ResolveHandle(uint32_t slot, uint32_t gen) {
+    if (slot >= gHandles.count) return nullptr;
+    const HandleSlot& s = gHandles.slots[slot];
+    return s.gen == gen ? s.ptr : nullptr;
+}
 
 // Casts by table: per target class, the pointer offset from the Object part to the target for
 // each concrete class, learnt by one dynamic_cast the first time a class is met. After that a

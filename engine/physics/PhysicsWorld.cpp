@@ -316,7 +316,9 @@ void Impl::RemoveProxy(uint32_t i) {
     d.slot = i;
     d.collider = p.collider;
     d.wants = uint8_t(wants[i] & physics::kWantsAll);
-    d.receivers.swap(listeners[i].receivers);
+    // Copied, not swapped: the slot keeps its capacity for the next collider, and the entry
+    // keeps its own.
+    d.receivers.assign(listeners[i].receivers.begin(), listeners[i].receivers.end());
     listeners[i].receivers.clear();
     p.collider->proxy_ = -2 - int32_t(departing.count - 1);
     p.collider = nullptr;
@@ -364,6 +366,8 @@ void Impl::FlushDeparted(size_t entry) {
     if (pairsBySlotTick != tick) {
         // Counting sort of prev's pair indices by slot, both sides; once per report at most.
         pairsBySlotTick = tick;
+        physics::ReserveGrowing(pairsBySlotStart, proxies.size() + 1);
+        physics::ReserveGrowing(rankOf, proxies.size() + 1);
         pairsBySlotStart.assign(proxies.size() + 1, 0);
         for (const Pair& q : prev) {
             ++pairsBySlotStart[q.a + 1];
@@ -749,6 +753,7 @@ void Impl::FindPairs() {
     queryFrom(staticIndex, true);
     queryFrom(codeIndex, false);
     queryFrom(bodyIndex, false);
+    physics::ReserveGrowing(rankCount, size_t(ranks) + 1);
     rankCount.assign(size_t(ranks) + 1, 0);
     for (uint32_t r : rawRank) ++rankCount[r + 1];
     for (uint32_t r = 0; r < ranks; ++r) rankCount[r + 1] += rankCount[r];
@@ -950,6 +955,34 @@ Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
 void PhysicsWorld::SetGravity(const Vec3& g) {
     impl_->gravity = g;
     impl_->bt->setGravity(ToBt(g));
+}
+
+void PhysicsWorld::ReserveColliders(size_t count) {
+    Impl& m = *impl_;
+    // Room for a collider's own receivers and those of the body it belongs to.
+    constexpr size_t kReceivers = 4;
+    const size_t slots = m.proxies.size() + count;
+    m.proxies.reserve(slots);
+    m.listeners.reserve(slots);
+    m.liveSerial.reserve(slots);
+    m.wants.reserve(slots);
+    m.freeProxies.reserve(slots);
+    m.triggers.reserve(m.triggers.size() + count);
+    std::vector<uint32_t> fresh;
+    fresh.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        fresh.push_back(uint32_t(m.proxies.size()));
+        m.proxies.emplace_back();
+        m.listeners.emplace_back().receivers.reserve(kReceivers);
+        m.liveSerial.push_back(0);
+        m.wants.push_back(0);
+    }
+    // Behind the slots already free, so those are handed out first.
+    m.freeProxies.insert(m.freeProxies.begin(), fresh.rbegin(), fresh.rend());
+    for (Impl::DepartedList* list : {&m.departing, &m.reporting}) {
+        list->items.reserve(list->items.size() + count);
+        while (list->items.size() < count) list->items.emplace_back().receivers.reserve(kReceivers);
+    }
 }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {

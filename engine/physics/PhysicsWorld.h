@@ -94,6 +94,9 @@ public:
     bool Raycast(const Vec3& origin, const Vec3& direction, float maxDist, uint32_t layerMask,
                  RaycastHit& hit, bool includeTriggers = false);
     void SyncTransforms();
+    // Room for `count` more colliders (free slots, and departures in one report): copies made in
+    // advance (a pool's idle copies) then come live and leave without an allocation.
+    void ReserveColliders(size_t count);
 
     // ---- statistics of the last step ----
     struct Stats {

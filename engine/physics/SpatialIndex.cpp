@@ -70,6 +70,8 @@ void SpatialIndex::Build() {
             }
             cells += uint32_t(g.nx * g.nz);
         }
+    ReserveGrowing(cellStart_, size_t(cells) + 1);
+    ReserveGrowing(cursor_, size_t(cells) + 1);
     cellStart_.assign(size_t(cells) + 1, 0);
     for (Staged& s : staged_) {
         const Grid& g = grids_[s.grid];

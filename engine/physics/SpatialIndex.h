@@ -11,12 +11,20 @@
 #include "engine/physics/Bounds.h"
 #include "engine/physics/Geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace strat::physics {
+
+// Room for n elements, grown geometrically: assign() alone reallocates to the exact size at each
+// new high-water mark, which a list rebuilt every tick reaches again and again early in play.
+template <class V>
+void ReserveGrowing(V& v, size_t n) {
+    if (n > v.capacity()) v.reserve(std::max(v.capacity() * 2, n));
+}
 
 // What pair finding needs of an item, kept in the item: queries run in the order of the items,
 // which is by place, so the candidates of neighbouring queries sit in the same cache lines.

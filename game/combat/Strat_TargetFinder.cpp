@@ -12,16 +12,16 @@ STRAT_REGISTER_COMPONENT(Strat_TargetFinder)
 
 namespace {
 // Room for a crowded sight volume before the list ever grows during play.
-constexpr size_t kReservedTargets = 32;
+constexpr size_t kReservedTargets = 64;
 } // namespace
 
 void Strat_TargetFinder::Reflect(Reflector& r) {
-    r("Parent", Parent)("Targets", Targets)("Cldr", Cldr);
+    r("Parent", Parent)("Cldr", Cldr);
     r("IgnoreHighLevel", IgnoreHighLevel)("IgnoreLowLevel", IgnoreLowLevel)("IgnoreSameLevel",
                                                                             IgnoreSameLevel);
 }
 
-void Strat_TargetFinder::OnCreate() { Targets.reserve(kReservedTargets); }
+void Strat_TargetFinder::OnCreate() { targets_.reserve(kReservedTargets); }
 
 void Strat_TargetFinder::SetRadius(float rad) {
     if (CapsuleCollider* c = Cldr.get()) c->Radius = rad;
@@ -29,8 +29,8 @@ void Strat_TargetFinder::SetRadius(float rad) {
 
 // The physics world starts a new live period with enters for every overlap going on, so what
 // was listed before would be listed twice, or stay listed after leaving unheard.
-void Strat_TargetFinder::OnEnabled() { Targets.clear(); }
-void Strat_TargetFinder::OnDisabled() { Targets.clear(); }
+void Strat_TargetFinder::OnEnabled() { targets_.clear(); }
+void Strat_TargetFinder::OnDisabled() { targets_.clear(); }
 
 bool Strat_TargetFinder::SquadLevelAdmits(const Collider& /*other*/) const { return true; }
 
@@ -43,7 +43,7 @@ void Strat_TargetFinder::OnTriggerEnter(Collider& other) {
     if (hc->Team == side->Team) return;
     if (!hc->Targetable) return;
     if (!SquadLevelAdmits(other)) return;
-    Targets.push_back(hc); // duplicates and the dead are the pruning's business
+    targets_.push_back(hc); // duplicates and the dead are the pruning's business
 }
 
 void Strat_TargetFinder::OnTriggerExit(Collider& other) {
@@ -52,17 +52,17 @@ void Strat_TargetFinder::OnTriggerExit(Collider& other) {
     if (!hc) return;
     // Without a side every listed actor counts as foreign, so its leaving still unlists it.
     if (const Strat_HealthController* side = Parent.get(); side && hc->Team == side->Team) return;
-    auto it = std::find_if(Targets.begin(), Targets.end(),
+    auto it = std::find_if(targets_.begin(), targets_.end(),
                            [hc](const Ref<Strat_HealthController>& e) { return e.get() == hc; });
-    if (it != Targets.end()) Targets.erase(it);
+    if (it != targets_.end()) targets_.erase(it);
 }
 
-bool Strat_TargetFinder::Stale(const Ref<Strat_HealthController>& entry) const {
+bool Strat_TargetFinder::Stale(const Ref<Strat_HealthController>& entry, int team) {
     const Strat_HealthController* hc = entry.get();
     // Destruction waits for the end of the frame; a destroyed actor is gone for the owner now.
     if (!hc || hc->destroyQueued() || hc->object().destroyQueued()) return true;
     if (hc->PercentHealth() <= 0) return true;
-    if (hc->Team == Parent->Team) return true;
+    if (hc->Team == team) return true;
     // Picked up or parked in a pool: the exit follows at the next report, but the owner must
     // not aim at it in the meantime.
     if (!hc->activeAndEnabled()) return true;
@@ -70,12 +70,15 @@ bool Strat_TargetFinder::Stale(const Ref<Strat_HealthController>& entry) const {
     return main && !main->activeAndEnabled();
 }
 
-void Strat_TargetFinder::OnTick() {
-    if (!Parent) {
-        Targets.clear();
-        return;
+const std::vector<Ref<Strat_HealthController>>& Strat_TargetFinder::Targets() {
+    const Strat_HealthController* side = Parent.get();
+    if (!side) {
+        targets_.clear();
+        return targets_;
     }
-    std::erase_if(Targets, [this](const Ref<Strat_HealthController>& e) { return Stale(e); });
+    const int team = side->Team;
+    std::erase_if(targets_, [team](const Ref<Strat_HealthController>& e) { return Stale(e, team); });
+    return targets_;
 }
 
 } // namespace strat

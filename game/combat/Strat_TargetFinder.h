@@ -2,10 +2,11 @@
 // The list of hostile actors inside one combatant's sight volume. It does not choose: the owner
 // reads Targets each frame and picks by its own rules. Actors are listed when one of their solid
 // colliders enters the volume and unlisted when it leaves; every frame the list drops the dead,
-// the friendly, the untargetable-by-collider and anything switched off or deactivated.
+// the friendly, the untargetable-by-collider and anything switched off or deactivated, each time
+// it is read.
 //
 // Without a Parent the finder has no side: nothing is hostile, so reports admit nothing and the
-// list is emptied each frame. Owners set Parent at start, before the first report.
+// list reads empty. Owners set Parent at start, before the first report.
 //
 // The list is emptied when the finder goes dormant (deactivated, disabled, pooled): the physics
 // world reports every overlap again as an enter when it comes back.
@@ -21,22 +22,22 @@ class Strat_HealthController;
 class Strat_TargetFinder : public Component {
 public:
     Ref<Strat_HealthController> Parent; // whose side this finder works for; may be empty (no side)
-    // Hostile actors in the volume, in order of entry; an actor twice when two of its colliders
-    // are inside. Written only by this component.
-    std::vector<Ref<Strat_HealthController>> Targets;
-    Ref<CapsuleCollider> Cldr; // the sight volume; may be empty (SetRadius then does nothing)
+    Ref<CapsuleCollider> Cldr;          // the sight volume; may be empty (SetRadius then does nothing)
     // Squad-level filters of the gathered-squad mode.
     bool IgnoreHighLevel = false;
     bool IgnoreLowLevel = false;
     bool IgnoreSameLevel = false;
 
     void SetRadius(float rad);
+    // Hostile actors in the volume, in order of entry; an actor twice when two of its colliders
+    // are inside. Pruned as it is read, so a reader never sees a stale entry, and a finder whose
+    // owner reads it once a second costs nothing in the frames between.
+    const std::vector<Ref<Strat_HealthController>>& Targets();
 
     void Reflect(Reflector& r) override;
     void OnCreate() override;
     void OnEnabled() override;
     void OnDisabled() override;
-    void OnTick() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
 
@@ -45,7 +46,9 @@ private:
     // are no squad levels, so nothing is filtered.
     bool SquadLevelAdmits(const Collider& other) const;
     // True when the entry should leave the list now.
-    bool Stale(const Ref<Strat_HealthController>& entry) const;
+    static bool Stale(const Ref<Strat_HealthController>& entry, int team);
+
+    std::vector<Ref<Strat_HealthController>> targets_;
 };
 
 } // namespace strat

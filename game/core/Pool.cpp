@@ -2,6 +2,9 @@
 
 #include "game/core/IPoolable.h"
 
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+
 namespace strat::ToolBox {
 
 void Pool::Queue::push(Entry e) {
@@ -90,6 +93,11 @@ Pool& Pool::PopulateWith(const SceneObject* templ, int amount) {
     Queue& queue = cachedObjects[k];
     SceneObject* holder = parentPool.get();
     if (!Exists(holder)) holder = nullptr;
+    // The copies' colliders get their physics slots ready now, not at their first spawn in play.
+    std::vector<Collider*> colliders;
+    templ->GetComponentsInChildren<Collider>(colliders, true);
+    if (!colliders.empty() && amount > 0)
+        world_->System<PhysicsWorld>().ReserveColliders(colliders.size() * size_t(amount));
     for (int n = amount; n >= 1; --n) {
         index = n;
         SceneObject* copy = Populate(*templ, templ->position(), templ->rotation(), holder);

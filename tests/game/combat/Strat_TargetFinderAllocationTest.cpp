@@ -52,7 +52,7 @@ TEST(TargetFinderAllocationTest, ACrowdWalkingThroughTheSightVolumeAllocatesNoth
         victim.CurrentHealth = frame % 60 < 30 ? 0 : victim.MaxHealth;
         finder->SetRadius(5);
         world.Step(1.0f / 60);
-        most = std::max(most, finder->Targets.size());
+        most = std::max(most, finder->Targets().size());
     };
     for (int i = 0; i < 600; ++i) step();
     bench::AllocationScope scope;

@@ -54,7 +54,7 @@ struct TargetFinderTest : ::testing::Test {
     void FrameWithoutPhysics() { world.Step(0.005f); }
     std::vector<std::string> Listed() const {
         std::vector<std::string> names;
-        for (const Ref<HC>& t : finder->Targets) names.push_back(t ? t->object().name() : "<empty>");
+        for (const Ref<HC>& t : finder->Targets()) names.push_back(t ? t->object().name() : "<empty>");
         return names;
     }
     using Names = std::vector<std::string>;
@@ -80,7 +80,7 @@ TEST_F(TargetFinderTest, EachSolidColliderThatEntersListsTheActorOnceAndEachExit
     tank->object().SetPosition(kFar);
     runner->object().SetPosition(kFar);
     Frames();
-    EXPECT_TRUE(finder->Targets.empty());
+    EXPECT_TRUE(finder->Targets().empty());
 }
 
 TEST_F(TargetFinderTest, ColliderlessOrDisabledOrFriendlyOrTriggerActorsAreNeverAdmitted) {
@@ -96,7 +96,7 @@ TEST_F(TargetFinderTest, ColliderlessOrDisabledOrFriendlyOrTriggerActorsAreNever
     for (SceneObject* o : {&friendUnit->object(), &switchedOff->object(), &ghost->object(), wall})
         o->SetPosition({1, 0, 0});
     Frames(3);
-    EXPECT_TRUE(finder->Targets.empty());
+    EXPECT_TRUE(finder->Targets().empty());
 }
 
 TEST_F(TargetFinderTest, UntargetableActorWaitsOutsideUntilItEntersAgain) {
@@ -107,7 +107,7 @@ TEST_F(TargetFinderTest, UntargetableActorWaitsOutsideUntilItEntersAgain) {
     Frames();
     sneak->Targetable = true;
     Frames(3);
-    EXPECT_TRUE(finder->Targets.empty());
+    EXPECT_TRUE(finder->Targets().empty());
 
     sneak->object().SetPosition(kFar);
     Frames();
@@ -156,7 +156,7 @@ TEST_F(TargetFinderTest, PruningDropsWhatStoppedBeingATargetInside) {
         world.Destroy(holder);
         world.Destroy(&bystander->object());
         Frames();
-        EXPECT_TRUE(finder->Targets.empty());
+        EXPECT_TRUE(finder->Targets().empty());
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(TargetFinderTest, ActorPlacedBackInsideIsListedAgain) {
     Frames();
     soldier->object().SetActive(false);
     Frames(2);
-    EXPECT_TRUE(finder->Targets.empty());
+    EXPECT_TRUE(finder->Targets().empty());
     soldier->object().SetActive(true);
     Frames();
     EXPECT_EQ(Listed(), (Names{"Soldier"}));
@@ -183,7 +183,7 @@ TEST_F(TargetFinderTest, FinderSwitchedOffAndOnRebuildsItsListFromWhatIsInside) 
             sightObject->SetActive(false);
         else
             finder->SetEnabled(false);
-        EXPECT_TRUE(finder->Targets.empty());
+        EXPECT_TRUE(finder->Targets().empty());
         a->object().SetPosition(kFar); // leaves unheard while the finder is off
         Frames(2);
         Enemy("C", {-1, 0, 0}); // comes in unheard
@@ -206,7 +206,7 @@ TEST_F(TargetFinderTest, WithoutAParentNothingIsAdmittedAndNothingBreaks) {
     finder->Parent = nullptr;
     HC* enemy = Enemy("Enemy", {1, 0, 0});
     Frames(3);
-    EXPECT_TRUE(finder->Targets.empty());
+    EXPECT_TRUE(finder->Targets().empty());
     enemy->object().SetPosition(kFar);
     Frames();
 
@@ -219,13 +219,13 @@ TEST_F(TargetFinderTest, WithoutAParentNothingIsAdmittedAndNothingBreaks) {
     // The owner gone (at the end of this frame): no side, so no foes left either.
     world.Destroy(hero);
     Frames(2);
-    EXPECT_TRUE(finder->Targets.empty());
+    EXPECT_TRUE(finder->Targets().empty());
 }
 
 TEST_F(TargetFinderTest, SetRadiusResizesTheSightVolume) {
     Enemy("Distant", {5, 0, 0});
     Frames();
-    EXPECT_TRUE(finder->Targets.empty());
+    EXPECT_TRUE(finder->Targets().empty());
     finder->SetRadius(6);
     EXPECT_EQ(sight->Radius, 6);
     Frames();
