@@ -182,6 +182,14 @@ def pivot(name, pos, children, components=None, rot=None):
     return o
 
 
+def gun():
+    # 20 damage a second at 3.3 shots a second (TargetDPS retunes Damage when a point is spent).
+    return [{"type": "Strat_BaseWeapon", "Owner": "../../..", "Damage": 6, "BurstInterval": 0.3, "ShootInterval": 0.1,
+             "BurstShotCount": 1, "FirstDelay": 0.1, "ShotDelay": 0.02, "FlareDelay": 0.01, "BaseDeviation": 1.5,
+             "DeviationPerShot": 0.5, "BulletTemplate": "@Bullet", "MuzzleFlareTemplate": "@MuzzleFlash",
+             "MaxAngleToShoot": 180, "shotSoundName": "fx:shot"}]
+
+
 def character():
     # Built around pivots the two animators turn: the legs animator on Body (hips, legs, the fall),
     # the torso animator on Torso (arms, recoil), which the controller yaws toward its target.
@@ -204,7 +212,7 @@ def character():
         pivot("Gun", (0.16, 0.5, 0.42), [
             part("Barrel", "cube", (0, 0, 0), (0.09, 0.12, 0.62), "gunMetal"),
             part("Stock", "cube", (0, -0.08, -0.18), (0.08, 0.16, 0.12), "gunMetal"),
-            {"name": "Muzzle", "position": [0, 0.02, 0.34]}])],
+            {"name": "Muzzle", "position": [0, 0.02, 0.34]}], gun())],
         [{"type": "Animator", "Controller": "CharacterTorso"}])
     body = pivot("Body", (0, 0, 0), [
         part("Hips", "cube", (0, 0.88, 0), (0.46, 0.18, 0.28), "playerDark"),
@@ -221,7 +229,7 @@ def character():
         {"type": "Strat_HealthController", "Team": 0, "MaxHealth": 100, "HitFX": ["@HitBlood"],
          "BulletTargets": ["AimPoint"]},
         {"type": "Strat_Player", "MyHealthController": ".", "MoveSpeed": 5, "TorsoAnimator": "Body/Torso",
-         "LegsAnimator": "Body", "NMA": ".", "RadiusDisplayObject": "RadiusDisplay",
+         "LegsAnimator": "Body", "NMA": ".", "PlayerWeapon": "Body/Torso/Gun", "RadiusDisplayObject": "RadiusDisplay",
          "RadiusDisplayRadius": "RadiusDisplay/Ring", "PlaceProbeObject": "PlaceProbe", "Muzzle": "Body/Torso/Gun/Muzzle",
          "ResetShootingOnNoTarget": 1, "ShootingAngle": 90, "TargetDPS": 20, "Autoshoot": True,
          "TargetFinder": "Sight", "PlayerTargetfinderCollider": "Sight"}],

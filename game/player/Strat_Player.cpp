@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiRect.h"
+#include "game/combat/Strat_BaseWeapon.h"
 #include "game/combat/Strat_HealthController.h"
 #include "game/combat/Strat_TargetFinder.h"
 #include "game/core/Transform_Extension.h"
@@ -65,7 +66,8 @@ void Strat_Player::Reflect(Reflector& r) {
     r("MyHealthController", MyHealthController)("MoveSpeed", MoveSpeed)("TorsoAnimator", TorsoAnimator);
     r("LegsAnimator", LegsAnimator)("MainCam", MainCam)("TransportPar", TransportPar)("NMA", NMA);
     r("RadiusDisplayObject", RadiusDisplayObject)("RadiusDisplayRadius", RadiusDisplayRadius);
-    r("PlaceProbeObject", PlaceProbeObject)("Muzzle", Muzzle)("TargetFinder", TargetFinder);
+    r("PlaceProbeObject", PlaceProbeObject)("PlayerWeapon", PlayerWeapon)("Muzzle", Muzzle)("TargetFinder",
+                                                                                            TargetFinder);
     r("ResetShootingOnNoTarget", ResetShootingOnNoTarget)("ShootingAngle", ShootingAngle)("TargetDPS",
                                                                                           TargetDPS);
     r("Autoshoot", Autoshoot)("PlayerTargetfinderCollider", PlayerTargetfinderCollider);
@@ -97,6 +99,10 @@ void Strat_Player::OnStart() {
         LevelingData::Listen(world(), &LevelingData::OnPointSpent, [self = Ref<Strat_Player>(this)] {
             if (Strat_Player* p = self.get()) p->LevelingPointSpent();
         });
+    if (Strat_BaseWeapon* gun = PlayerWeapon.get()) {
+        gun->Anmtr = TorsoAnimator;
+        gun->MuzzlePar = Muzzle;
+    }
     if (TorsoAnimator) startTorsoAngles = TorsoAnimator->object().localEulerAngles();
     const SoundsManager::SoundClip* clip = SoundsManager::RandomClipFromBank("characters:playerWalk");
     walkSound = SoundsManager::CreateSoundOnCamera(clip, -1, false);
@@ -177,19 +183,22 @@ void Strat_Player::OnTick() {
                 torso->SetFloat("Forward", 0);
                 torso->SetFloat("Right", 0);
             }
+            if (Strat_BaseWeapon* gun = PlayerWeapon.get()) gun->ResetShooting();
             const Vec3 m = MoveVector(v, h);
             if (auto& drive = LinksOf(world()).driveVehicle) drive(*this, m);
         }
     }
     PlacementCircle();
-    const Strat_TargetFinder* finder = TargetFinder.get();
-    if (torso && !aimed_ && (!finder || finder->Targets.empty()))
+    Strat_TargetFinder* finder = TargetFinder.get();
+    const Strat_BaseWeapon* gun = PlayerWeapon.get();
+    if (torso && (!gun || !gun->Target) && (!finder || finder->Targets().empty()))
         torso->object().SetLocalEulerAngles(startTorsoAngles);
 }
 
 void Strat_Player::AimAndFire(float dt) {
+    Strat_BaseWeapon* gun = PlayerWeapon.get();
     if (CurrentPicked.object()) {
-        aimed_ = false;
+        if (gun) gun->ResetShooting();
         return;
     }
     // A target that died stays in the world a while (its corpse): it is no aim any more, and
@@ -201,24 +210,29 @@ void Strat_Player::AimAndFire(float dt) {
     if (_trgRst <= 0 || !target || !(target->PercentHealth() > 0)) {
         _trgRst = 1;
         static const std::vector<Ref<Strat_HealthController>> kNone;
-        const Strat_TargetFinder* finder = TargetFinder.get();
-        target = NereastTarget(finder ? finder->Targets : kNone, ShootingAngle);
+        Strat_TargetFinder* finder = TargetFinder.get();
+        target = NereastTarget(finder ? finder->Targets() : kNone, ShootingAngle);
         CurrentTarget = target;
     }
-    aimed_ = target != nullptr;
+    if (gun) gun->Target = target;
     Animator* torso = TorsoAnimator.get();
     if (_resetShoot > 0 || target) {
         if (torso) torso->SetBool("shootready", true);
+        if (gun) gun->MaintainShooting();
         _trgRst -= dt;
         if (target) {
             const float a = Transform_Extension::AngleXZ(object(), target->object().position());
             if (torso) torso->object().SetLocalEulerAngles(startTorsoAngles + Vec3(0, a, 0));
-            if (Autoshoot) _resetShoot = ResetShootingOnNoTarget;
+            if (Autoshoot) {
+                _resetShoot = ResetShootingOnNoTarget;
+                if (gun) gun->TryShoot();
+            }
         } else {
             _resetShoot -= dt;
         }
     } else {
         if (torso) torso->SetBool("shootready", false);
+        if (gun) gun->ResetShooting();
     }
 }
 
@@ -278,7 +292,10 @@ float Strat_Player::GetTargetfinderRadius() const {
 
 void Strat_Player::AddXP(int value) { LevelingData::CurrentLevelingData(world()).AddExp(value); }
 
-void Strat_Player::LevelingPointSpent() {}
+void Strat_Player::LevelingPointSpent() {
+    if (Strat_BaseWeapon* gun = PlayerWeapon.get())
+        gun->Damage = DamageForTargetDPS(TargetDPS, gun->BurstInterval, gun->BurstShotCount, gun->Damage);
+}
 
 void Strat_Player::HideVisual() {
     if (visualHidden) return;

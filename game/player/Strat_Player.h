@@ -48,6 +48,7 @@ public:
     Vec3 LastPlaceProbePoint{0};          // last placing point (world)
     // The vehicle being driven; set and cleared by the vehicle.
     Ref<Strat_PlayerVehicle> CurrentVehicle;
+    Ref<Strat_BaseWeapon> PlayerWeapon;   // required: the character's gun
     Ref<SceneObject> Muzzle;              // where shots leave the gun
     Ref<Strat_TargetFinder> TargetFinder; // required: the enemies inside the detection box
     float ResetShootingOnNoTarget = 1;    // seconds the weapon stays ready after the last target
@@ -112,7 +113,6 @@ private:
     Vec3 startTorsoAngles{0};
     float walkVolume_ = 1; // the footstep clip's own volume
     bool visualHidden = false;
-    bool aimed_ = false;          // the gun has a target this frame
     LevelingListener pointSpent_; // removed from the record it was added to
 };
 

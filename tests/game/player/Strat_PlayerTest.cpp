@@ -281,7 +281,7 @@ TEST_F(RangeTest, AnEnemyOnlyBehindIsNotChosenAndTheTorsoKeepsItsLastPose) {
     dummies[3]->object().SetPosition({0.5f, 0, -3});
     Seconds(1.05f); // the held choice follows it round; then its second runs out: none in the cone
     EXPECT_EQ(player->CurrentTarget.get(), nullptr);
-    EXPECT_EQ(player->TargetFinder->Targets.size(), 1u);
+    EXPECT_EQ(player->TargetFinder->Targets().size(), 1u);
     EXPECT_TRUE(torso().GetBool("shootready")) << "still ready for ResetShootingOnNoTarget";
     const Vec3 turned = torso().object().localEulerAngles();
     EXPECT_GT(std::abs(turned.y), 1.0f);
@@ -297,7 +297,7 @@ TEST_F(RangeTest, TheDetectionBoxSetsTheShootingRange) {
     EXPECT_EQ(player->GetTargetfinderRadius(), 3);
     Seconds(1.1f); // every dummy is farther than 3 now; the first choice holds its second
     EXPECT_EQ(player->CurrentTarget.get(), nullptr);
-    EXPECT_TRUE(player->TargetFinder->Targets.empty());
+    EXPECT_TRUE(player->TargetFinder->Targets().empty());
 }
 
 TEST_F(RangeTest, DeathSilencesTheCharacterAndFreezesTheWorldTwoSecondsLater) {
