@@ -37,6 +37,9 @@ TEST(CharacterShot, WalksAcrossTheRangeShootingTheNearestDummy) {
 
     const float legSwing = player->LegsAnimator->object().Find("LegL")->localEulerAngles().x;
     EXPECT_GT(std::abs(legSwing), 5.0f) << "mid-stride";
+    ASSERT_NE(player->CurrentTarget.get(), nullptr);
+    EXPECT_GT(std::abs(player->TorsoAnimator->object().localEulerAngles().y), 5.0f) << "torso turned to it";
+    EXPECT_LT(player->CurrentTarget->CurrentHealth, player->CurrentTarget->MaxHealth) << "under fire";
 
     const std::filesystem::path dir = std::filesystem::path(STRAT_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(dir);
