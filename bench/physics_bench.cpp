@@ -141,15 +141,15 @@ public:
     Strat_TargetFinder* finder = nullptr;
     Strat_BaseWeapon* weapon = nullptr;
     float thinkT = 0;
-    float fireT = 0; // until the weapon may start its next burst
+    float fireT = 0; // until the next trigger pull
     void OnTick() override {
         const float dt = world().time().deltaTime;
         thinkT -= dt;
         fireT -= dt;
-        // The list is read only when it matters: at the once-a-second choice, and before a
-        // trigger pull, to let go of a target that left the sight.
-        const bool think = thinkT <= 0;
-        if (!think && fireT > 0) return;
+        // The list is read only when it matters: at the once-a-second choice, and at a trigger
+        // pull, to let go of a target that left the sight.
+        const bool think = thinkT <= 0, fire = fireT <= 0;
+        if (!think && !fire) return;
         const std::vector<Ref<Strat_HealthController>>& listed = finder->Targets();
         Strat_HealthController* target = weapon->Target.get();
         if (think) {
@@ -173,13 +173,14 @@ public:
             target = nullptr;
         }
         weapon->Target = target;
-        if (!target || fireT > 0) return;
+        if (!fire) return;
+        // The peer's cadence: a pull every half second on a fixed phase, a shot when there is a
+        // target. The weapon's own burst interval is a little shorter, so it never holds one back.
+        fireT += kFireDt;
+        if (!target) return;
         const size_t before = weapon->TSH.size();
         weapon->TryShoot();
-        if (weapon->TSH.size() > before) {
-            stats->shots += long(weapon->TSH.size() - before);
-            fireT = kFireDt;
-        }
+        stats->shots += long(weapon->TSH.size() - before);
     }
 };
 
@@ -237,7 +238,7 @@ void RunPeerScene(int n, float side, int frames, bool capsule) {
         weapon->Owner = hc;
         weapon->MuzzlePar = &unit;
         weapon->Damage = kDamage;
-        weapon->BurstInterval = kFireDt;
+        weapon->BurstInterval = kFireDt * 0.9f;
         weapon->BurstShotCount = 1;
         weapon->ShotDelay = weapon->FlareDelay = 0.001f;
         weapon->MaxAngleToShoot = 360;
@@ -246,6 +247,7 @@ void RunPeerScene(int n, float side, int frames, bool capsule) {
         gunner->finder = finder;
         gunner->weapon = weapon;
         gunner->thinkT = u01(rng) * kThinkDt; // staggered once-per-second work
+        gunner->fireT = u01(rng) * kFireDt;
     });
     PhysicsWorld& physics = world.System<PhysicsWorld>();
     for (int team = 0; team < 2; ++team)

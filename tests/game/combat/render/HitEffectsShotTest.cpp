@@ -1,6 +1,5 @@
 // A row of actors under fire: hit effects on each, one dies with its death effect. Saves a
 // screenshot to <build>/screenshots/hit_effects.png for a look by eye.
-#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/RenderSystem.h"
@@ -8,25 +7,17 @@
 #include "game/combat/Strat_HealthController.h"
 #include "game/meta/GameManager.h"
 
-#include <gtest/gtest.h>
+#include "helpers/ShotWorld.h"
 
-#include <filesystem>
+#include <gtest/gtest.h>
 
 namespace strat {
 namespace {
 
 TEST(HitEffectsShot, ARowOfActorsTakesHitsAndOneDies) {
-    Window window;
-    std::string error;
-    WindowOptions options;
-    options.hidden = true;
-    if (!window.Open(options, &error)) GTEST_SKIP() << "no GL context: " << error;
-
-    WorldConfig config;
-    config.contentDir = STRAT_SOURCE_DIR "/content";
-    World world(config);
-    ASSERT_TRUE(window.Attach(world));
-    world.System<RenderSystem>().SetDrawEachFrame(false);
+    test::ShotWorld screen;
+    STRAT_OPEN_SHOT_WORLD(screen);
+    World& world = *screen.world;
     world.CreateObject("GameManager")->AddComponent<GameManager>();
 
     SceneObject* ground = world.CreateObject("Ground");
@@ -86,11 +77,7 @@ TEST(HitEffectsShot, ARowOfActorsTakesHitsAndOneDies) {
     EXPECT_GT(hitParticles, 0);
     EXPECT_GT(deathParticles, 0);
 
-    const std::filesystem::path dir = std::filesystem::path(STRAT_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / "hit_effects.png";
-    ASSERT_TRUE(world.System<RenderSystem>().SaveScreenshot(file, &error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    EXPECT_TRUE(screen.Save("hit_effects.png"));
 }
 
 } // namespace

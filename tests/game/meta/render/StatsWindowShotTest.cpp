@@ -10,25 +10,17 @@
 #include "game/meta/PlayerData.h"
 #include "game/meta/StatsWindow.h"
 
-#include <gtest/gtest.h>
+#include "helpers/ShotWorld.h"
 
-#include <filesystem>
+#include <gtest/gtest.h>
 
 namespace strat {
 namespace {
 
 TEST(StatsWindowShot, TheOpenWindowShowsTracksPointsAndTheMark) {
-    Window window;
-    std::string error;
-    WindowOptions options;
-    options.hidden = true;
-    if (!window.Open(options, &error)) GTEST_SKIP() << "no GL context: " << error;
-
-    WorldConfig config;
-    config.contentDir = STRAT_SOURCE_DIR "/content";
-    World world(config);
-    ASSERT_TRUE(window.Attach(world));
-    world.System<RenderSystem>().SetDrawEachFrame(false);
+    test::ShotWorld screen;
+    STRAT_OPEN_SHOT_WORLD(screen);
+    World& world = *screen.world;
 
     PlayerData::InitPlayerData init;
     init.XP_For_Level = {5, 10, 15, 20, 30, 40, 50, 65, 80, 100};
@@ -69,11 +61,7 @@ TEST(StatsWindowShot, TheOpenWindowShowsTracksPointsAndTheMark) {
     EXPECT_FLOAT_EQ(w->HpLevelProgressFill->Value, 0.2f); // 2 of the 10 points the table holds
     EXPECT_FLOAT_EQ(w->HpLevelProgressFill->Fill->FillAmount, 0.2f);
 
-    const std::filesystem::path dir = std::filesystem::path(STRAT_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / "stats_window.png";
-    ASSERT_TRUE(world.System<RenderSystem>().SaveScreenshot(file, &error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    EXPECT_TRUE(screen.Save("stats_window.png"));
 }
 
 } // namespace

@@ -1,32 +1,23 @@
 // The joystick on a phone-sized screen, held up and to the left: ring, knob on the rim and the
 // halo arc towards the push. Saves <build>/screenshots/joystick.png for a look by eye.
 #include "engine/core/Screen.h"
-#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 
-#include <gtest/gtest.h>
+#include "helpers/ShotWorld.h"
 
-#include <filesystem>
+#include <gtest/gtest.h>
 
 namespace strat {
 namespace {
 
 TEST(JoystickShot, HeldUpAndLeft) {
-    Window window;
-    std::string error;
-    WindowOptions options;
-    options.hidden = true;
-    if (!window.Open(options, &error)) GTEST_SKIP() << "no GL context: " << error;
-
-    WorldConfig config;
-    config.contentDir = STRAT_SOURCE_DIR "/content";
-    World world(config);
-    ASSERT_TRUE(window.Attach(world));
-    world.System<RenderSystem>().SetDrawEachFrame(false);
+    test::ShotWorld screen;
+    STRAT_OPEN_SHOT_WORLD(screen);
+    World& world = *screen.world;
 
     SceneObject* ground = world.CreateObject("Ground");
     ground->SetLocalScale({40, 0.2f, 40});
@@ -54,11 +45,7 @@ TEST(JoystickShot, HeldUpAndLeft) {
     world.Step(1.0f / 60);
     EXPECT_TRUE(joystick->Find("Base/Halo")->activeInTree());
 
-    const std::filesystem::path dir = std::filesystem::path(STRAT_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / "joystick.png";
-    ASSERT_TRUE(world.System<RenderSystem>().SaveScreenshot(file, &error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    EXPECT_TRUE(screen.Save("joystick.png"));
 }
 
 } // namespace
