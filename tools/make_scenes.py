@@ -159,6 +159,143 @@ def pause_menu():
                                     ]}]}]}
 
 
+# ---- the character, a target dummy, the experience widget and a range to try them on ----
+
+def part(name, mesh, pos, scale, color, rot=None, children=None, shadows=True):
+    o = {"name": name, "position": list(pos), "scale": scale if isinstance(scale, (int, float)) else list(scale),
+         "components": [{"type": "MeshRenderer", "Mesh": mesh, "Color": color}]}
+    if not shadows:
+        o["components"][0]["CastShadows"] = False
+    if rot:
+        o["rotation"] = list(rot)
+    if children:
+        o["children"] = children
+    return o
+
+
+def pivot(name, pos, children, components=None, rot=None):
+    o = {"name": name, "position": list(pos), "children": children}
+    if components:
+        o["components"] = components
+    if rot:
+        o["rotation"] = list(rot)
+    return o
+
+
+def gun():
+    # 20 damage a second at 3.3 shots a second (TargetDPS retunes Damage when a point is spent).
+    return [{"type": "Strat_BaseWeapon", "Owner": "../../..", "Damage": 6, "BurstInterval": 0.3, "ShootInterval": 0.1,
+             "BurstShotCount": 1, "FirstDelay": 0.1, "ShotDelay": 0.02, "FlareDelay": 0.01, "BaseDeviation": 1.5,
+             "DeviationPerShot": 0.5, "BulletTemplate": "@Bullet", "MuzzleFlareTemplate": "@MuzzleFlash",
+             "MaxAngleToShoot": 180, "shotSoundName": "fx:shot"}]
+
+
+def character():
+    # Built around pivots the two animators turn: the legs animator on Body (hips, legs, the fall),
+    # the torso animator on Torso (arms, recoil), which the controller yaws toward its target.
+    def leg(name, x):
+        return pivot(name, (x, 0.85, 0), [
+            part("Thigh", "cube", (0, -0.38, 0), (0.2, 0.78, 0.24), "playerDark"),
+            part("Boot", "cube", (0, -0.8, 0.05), (0.22, 0.1, 0.32), "gunMetal")])
+
+    def arm(name, x):
+        return pivot(name, (x, 0.56, 0), [
+            part("Sleeve", "cube", (0, -0.26, 0), (0.14, 0.54, 0.16), "player"),
+            part("Hand", "sphere", (0, -0.56, 0), 0.13, "skin")])
+
+    torso = pivot("Torso", (0, 0.95, 0), [
+        part("Chest", "cube", (0, 0.3, 0), (0.52, 0.62, 0.32), "player"),
+        part("Pack", "cube", (0, 0.34, -0.21), (0.36, 0.42, 0.12), "playerDark"),
+        part("Head", "sphere", (0, 0.82, 0), 0.34, "skin"),
+        part("Helmet", "sphere", (0, 0.9, -0.01), (0.4, 0.24, 0.42), "playerDark"),
+        arm("ArmL", -0.33), arm("ArmR", 0.33),
+        pivot("Gun", (0.16, 0.5, 0.42), [
+            part("Barrel", "cube", (0, 0, 0), (0.09, 0.12, 0.62), "gunMetal"),
+            part("Stock", "cube", (0, -0.08, -0.18), (0.08, 0.16, 0.12), "gunMetal"),
+            {"name": "Muzzle", "position": [0, 0.02, 0.34]}], gun())],
+        [{"type": "Animator", "Controller": "CharacterTorso"}])
+    body = pivot("Body", (0, 0, 0), [
+        part("Hips", "cube", (0, 0.88, 0), (0.46, 0.18, 0.28), "playerDark"),
+        leg("LegL", -0.14), leg("LegR", 0.14), torso],
+        [{"type": "Animator", "Controller": "CharacterLegs"}])
+    ring = {"name": "RadiusDisplay", "active": False, "position": [0, 0.03, 0], "rotation": [90, 0, 0], "scale": 2,
+            "components": [{"type": "Canvas", "Mode": "WorldSpace"}, rect((1, 1))],
+            "children": [{"name": "Ring", "components": [rect((3, 3)), {"type": "UiImage", "Color": "#ffffffb0",
+                                                                        "Texture": "ring"}]}]}
+    return {"name": "Character", "tag": "Player", "layer": "Player", "components": [
+        {"type": "CapsuleCollider", "Center": [0, 0.95, 0], "Radius": 0.35, "Height": 1.9},
+        {"type": "NavAgent", "Speed": 5, "AngularSpeed": 0, "Acceleration": 50, "Radius": 0.4, "Height": 1.9,
+         "Avoidance": "None"},
+        {"type": "Strat_HealthController", "Team": 0, "MaxHealth": 100, "HitFX": ["@HitBlood"],
+         "BulletTargets": ["AimPoint"]},
+        {"type": "Strat_Player", "MyHealthController": ".", "MoveSpeed": 5, "TorsoAnimator": "Body/Torso",
+         "LegsAnimator": "Body", "NMA": ".", "PlayerWeapon": "Body/Torso/Gun", "RadiusDisplayObject": "RadiusDisplay",
+         "RadiusDisplayRadius": "RadiusDisplay/Ring", "PlaceProbeObject": "PlaceProbe", "Muzzle": "Body/Torso/Gun/Muzzle",
+         "ResetShootingOnNoTarget": 1, "ShootingAngle": 90, "TargetDPS": 20, "Autoshoot": True,
+         "TargetFinder": "Sight", "PlayerTargetfinderCollider": "Sight"}],
+        "children": [body, {"name": "AimPoint", "position": [0, 1.2, 0]},
+                     {"name": "Sight", "layer": "PlayerSight", "components": [
+                         {"type": "BoxCollider", "IsTrigger": True, "Center": [0, 1, 0], "Size": [16, 3, 16]},
+                         {"type": "Strat_TargetFinder", "Parent": ".."}]},
+                     {"name": "PlaceProbe", "position": [0, 0, 2.2]}, ring]}
+
+
+def target_dummy():
+    # A standing team-1 target: something to shoot at while trying the character.
+    return {"name": "TargetDummy", "layer": "Enemy", "components": [
+        {"type": "CapsuleCollider", "Center": [0, 0.9, 0], "Radius": 0.35, "Height": 1.8},
+        {"type": "Strat_HealthController", "Team": 1, "MaxHealth": 30, "SunkOnDeath": True,
+         "HitFX": ["@HitBlood", "@HitSpark"], "DeathFX": ["@DeathBurst"], "BulletTargets": ["AimPoint"]}],
+        "children": [part("Body", "capsule", (0, 0.8, 0), (0.6, 0.4, 0.5), "team1"),
+                     part("Head", "sphere", (0, 1.55, 0), 0.36, "team1Light"),
+                     part("Base", "cylinder", (0, 0.05, 0), (0.7, 0.05, 0.7), "team1Dark"),
+                     {"name": "AimPoint", "position": [0, 1.1, 0]}]}
+
+
+def player_avatar():
+    # The experience widget: level badge, bar and "xp/need" over it; sits in a HUD canvas.
+    return {"name": "PlayerAvatar", "components": [
+        rect((250, 64), (16, -16), (0, 1), pivot=(0, 1)),
+        {"type": "Strat_PlrCharAvatar", "xpValueText": "Bar/Value", "lvlText": "Badge/Level", "xpValueSlider": "Bar/Fill"}],
+        "children": [
+            {"name": "Badge", "components": [rect((64, 64), (32, 0), (0, 0.5)), {"type": "UiImage", "Color": "player",
+                                                                               "Texture": "circle"}],
+             "children": [text("Level", "1", (60, 60), (0, 0), 30, "uiText")]},
+            {"name": "Bar", "components": [rect((176, 26), (158, 0), (0, 0.5)),
+                                           {"type": "UiImage", "Color": "uiPanel", "Texture": "rounded"}],
+             "children": [{"name": "Fill", "components": [rect((170, 20), (0, 0)),
+                                                          {"type": "UiImage", "Color": "xp", "Texture": "rounded",
+                                                           "FillAmount": 0}]},
+                          text("Value", "0/5", (170, 26), (0, 0), 18, "uiText")]}]}
+
+
+def character_range():
+    # A small field where the character walks among standing dummies and shoots them.
+    tilt, distance = 55, 16
+    offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
+    dummies = [(-4, 6), (0, 8), (3.5, 6.5), (6, 2.5), (-6.5, 1), (1.5, 12)]
+    return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
+         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
+        {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
+         "components": [{"type": "CameraRig", "Follow": "/Character", "FollowOffset": offset, "FieldOfView": 50,
+                         "Damping": 0.25}]},
+        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
+            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15], "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5,
+            "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
+            "lastCompletedLevel": -1}}],
+         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
+        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 0], "scale": [40, 1, 40],
+         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
+                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
+                         "TextureTiling": [8, 8], "CastShadows": False}]},
+        {"name": "Character", "template": "Character", "position": [0, 0, 0]},
+        {"name": "Targets", "children": [{"name": f"Dummy{i}", "template": "TargetDummy", "position": [x, 0, z],
+                                          "rotation": [0, 180, 0]} for i, (x, z) in enumerate(dummies)]},
+        {"name": "Hud", "components": [canvas(), full()], "children": [
+            {"name": "Joystick", "template": "Joystick"}, {"name": "PlayerAvatar", "template": "PlayerAvatar"}]}]}
+
+
 def write(name, scene, folder=SCENES):
     with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as f:
         json.dump(scene, f, indent=1, ensure_ascii=False)
@@ -168,6 +305,12 @@ def write(name, scene, folder=SCENES):
 if __name__ == "__main__":
     write("Launch", launch())
     write("PauseMenu", pause_menu(), TEMPLATES)
+    os.makedirs(os.path.join(TEMPLATES, "units"), exist_ok=True)
+    os.makedirs(os.path.join(TEMPLATES, "ui"), exist_ok=True)
+    write("Character", character(), os.path.join(TEMPLATES, "units"))
+    write("TargetDummy", target_dummy(), os.path.join(TEMPLATES, "units"))
+    write("PlayerAvatar", player_avatar(), os.path.join(TEMPLATES, "ui"))
+    write("CharacterRange", character_range())
     for m, levels in enumerate(CAMPAIGN):
         for i, n in enumerate(levels):
             write(n, level(n, m, i))

@@ -42,8 +42,9 @@ void UiSystem::CollectRoots() {
         if (parent && parent->GetComponentInParent<Canvas>()) continue; // nested: part of its parent's tree
         roots_.push_back(c);
     }
-    // World-space canvases draw inside the 3D view, before every overlay.
-    std::stable_sort(roots_.begin(), roots_.end(), [](const Canvas* a, const Canvas* b) {
+    // World-space canvases draw inside the 3D view, before every overlay. The order is total
+    // (instance ids break ties), so a plain sort does: a stable one takes a heap buffer each call.
+    std::sort(roots_.begin(), roots_.end(), [](const Canvas* a, const Canvas* b) {
         if (a->screenSpace() != b->screenSpace()) return !a->screenSpace();
         if (a->SortOrder != b->SortOrder) return a->SortOrder < b->SortOrder;
         return a->object().instanceId() < b->object().instanceId();

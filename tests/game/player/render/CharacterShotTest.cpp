@@ -1,0 +1,48 @@
+// The character on the range from the game camera, mid-stride with its torso turned toward a
+// dummy and shooting, then fallen. Saves <build>/screenshots/character_range.png and
+// character_fallen.png for a look by eye.
+#include "engine/anim/Animator.h"
+#include "engine/input/Input.h"
+#include "game/combat/Strat_HealthController.h"
+#include "game/player/Strat_Player.h"
+
+#include "helpers/ShotWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace strat {
+namespace {
+
+TEST(CharacterShot, WalksAcrossTheRangeShootingTheNearestDummyThenFalls) {
+    test::ShotWorld screen;
+    STRAT_OPEN_SHOT_WORLD(screen);
+    World& world = *screen.world;
+    ASSERT_TRUE(world.LoadSceneNow("CharacterRange"));
+    Strat_Player* player = Strat_Player::Instance(world);
+    ASSERT_NE(player, nullptr);
+
+    // Walk right and a little forward: the dummy ahead and to the right is the nearest in the cone.
+    world.input().SetDeviceAxis("Horizontal", 1);
+    world.input().SetDeviceAxis("Vertical", 0.35f);
+    for (int f = 0; f < 50; ++f) world.Step(1.0f / 60);
+
+    const float legSwing = player->LegsAnimator->object().Find("LegL")->localEulerAngles().x;
+    EXPECT_GT(std::abs(legSwing), 5.0f) << "mid-stride";
+    ASSERT_NE(player->CurrentTarget.get(), nullptr);
+    EXPECT_GT(std::abs(player->TorsoAnimator->object().localEulerAngles().y), 5.0f) << "torso turned to it";
+    EXPECT_LT(player->CurrentTarget->CurrentHealth, player->CurrentTarget->MaxHealth) << "under fire";
+    EXPECT_TRUE(screen.Save("character_range.png"));
+
+    // Then it falls: the legs animator tips the whole body over, the arms go limp.
+    Strat_DamageInstance kill;
+    kill.Damage = 1000;
+    player->MyHealthController->DealDamage(kill);
+    for (int f = 0; f < 60; ++f) world.Step(1.0f / 60);
+    EXPECT_LT(player->LegsAnimator->object().up().y, 0.2f) << "lying down";
+    EXPECT_TRUE(screen.Save("character_fallen.png"));
+}
+
+} // namespace
+} // namespace strat
