@@ -204,7 +204,15 @@ bool Strat_BaseWeapon::Fire(TurretShotHelper& rec) {
     return true;
 }
 
+bool Strat_BaseWeapon::FirstMaintainThisFrame() {
+    const int64_t frame = world().time().frameCount;
+    if (frame == maintainedFrame_) return false;
+    maintainedFrame_ = frame;
+    return true;
+}
+
 void Strat_BaseWeapon::MaintainShooting() {
+    if (!FirstMaintainThisFrame()) return;
     const float dt = world().time().deltaTime;
     for (size_t i = 0; i < TSH.size();) {
         if (TSH[i].shotdelay > 0) {

@@ -74,6 +74,9 @@ protected:
     void StepFlare(TurretShotHelper& rec, float dt);
     // Nothing left to do: both delays ran out (or could never run).
     bool Finished(const TurretShotHelper& rec) const;
+    // The character advances its gun's shots itself as well as the gun's own frame tick: only
+    // the first call in a frame counts, so delays run at the designer's pace.
+    bool FirstMaintainThisFrame();
     // Fills and starts a projectile just spawned at the muzzle.
     void LaunchAt(Strat_Projectile& p);
 
@@ -81,6 +84,7 @@ protected:
     float _si = 0;   // shot timer
     int _bsc = 0;    // shots left in the burst
     float _fdel = 0; // first-delay timer
+    int64_t maintainedFrame_ = -1;
 
 private:
     void Schedule(int burstcount);

@@ -53,6 +53,7 @@ void Strat_GrenadeLauncher::FireBomb() {
 }
 
 void Strat_GrenadeLauncher::MaintainShooting() {
+    if (!FirstMaintainThisFrame()) return;
     const float dt = world().time().deltaTime;
     for (size_t i = 0; i < TSH.size();) {
         if (TSH[i].shotdelay > 0) {

@@ -32,7 +32,7 @@ TEST(CharacterSteadyPlay, WalkingAndShootingAllocatesNothing) {
         world.input().SetDeviceAxis("Vertical", 0.5f * std::sin(a));
         world.Step(1.0f / 60);
     };
-    for (int i = 0; i < 1300; ++i) step(); // one whole circle: every list grows to its size
+    for (int i = 0; i < 2600; ++i) step(); // four circles: every list and pool grows to its size
     bench::AllocationScope scope;
     for (int i = 0; i < 600; ++i) step();
     EXPECT_EQ(scope.Count(), 0u);

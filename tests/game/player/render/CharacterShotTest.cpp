@@ -1,8 +1,9 @@
-// The character on the range from the game camera, mid-stride with its torso turned toward a
-// dummy and shooting, then fallen. Saves <build>/screenshots/character_range.png and
+// The character on the range from the game camera, mid-stride under a held joystick with its
+// torso turned toward a dummy and shooting, then fallen. Saves <build>/screenshots/character_range.png and
 // character_fallen.png for a look by eye.
 #include "engine/anim/Animator.h"
 #include "engine/input/Input.h"
+#include "engine/ui/UiSystem.h"
 #include "game/combat/Strat_HealthController.h"
 #include "game/player/Strat_Player.h"
 
@@ -23,10 +24,17 @@ TEST(CharacterShot, WalksAcrossTheRangeShootingTheNearestDummyThenFalls) {
     Strat_Player* player = Strat_Player::Instance(world);
     ASSERT_NE(player, nullptr);
 
-    // Walk right and a little forward: the dummy ahead and to the right is the nearest in the cone.
-    world.input().SetDeviceAxis("Horizontal", 1);
-    world.input().SetDeviceAxis("Vertical", 0.35f);
+    // Walk right and a little forward, by a finger held on the joystick: the dummy ahead and to
+    // the right is the nearest in the cone.
+    SceneObject* base = world.FindByPath("/Hud/Joystick/Base");
+    ASSERT_NE(base, nullptr);
+    const Vec2 rest = Vec2(base->position());
+    UiSystem& ui = world.System<UiSystem>();
+    ui.InjectPointer(1, rest, true);
+    world.Step(1.0f / 60);
+    ui.InjectPointer(1, rest + Vec2(120, 42), true);
     for (int f = 0; f < 50; ++f) world.Step(1.0f / 60);
+    EXPECT_GT(world.input().GetAxis("Horizontal"), 0.5f);
 
     const float legSwing = player->LegsAnimator->object().Find("LegL")->localEulerAngles().x;
     EXPECT_GT(std::abs(legSwing), 5.0f) << "mid-stride";
@@ -36,6 +44,7 @@ TEST(CharacterShot, WalksAcrossTheRangeShootingTheNearestDummyThenFalls) {
     EXPECT_TRUE(screen.Save("character_range.png"));
 
     // Then it falls: the legs animator tips the whole body over, the arms go limp.
+    ui.InjectPointer(1, rest + Vec2(120, 42), false);
     Strat_DamageInstance kill;
     kill.Damage = 1000;
     player->MyHealthController->DealDamage(kill);
