@@ -12,8 +12,12 @@
 #include "game/combat/Strat_BaseWeapon.h"
 #include "game/combat/Strat_HealthController.h"
 #include "game/combat/Strat_TargetFinder.h"
+#include "game/core/Extensions.h"
 #include "game/core/Transform_Extension.h"
 #include "game/meta/LevelingData.h"
+#include "game/player/PickPlaceHud.h"
+#include "game/player/Strat_Pickable.h"
+#include "game/player/Strat_PickupUI.h"
 
 #include <cmath>
 
@@ -261,8 +265,10 @@ Strat_HealthController* Strat_Player::NereastTarget(const std::vector<Ref<Strat_
 void Strat_Player::PlacementCircle() {
     SceneObject* circle = RadiusDisplayObject.get();
     float baseRadius = 0, heightToRadius = 0;
-    auto& reach = LinksOf(world()).heldTurretReach;
-    const bool held = CurrentPicked.object() && reach && reach(*this, baseRadius, heightToRadius);
+    const auto& reach = LinksOf(world()).heldTurretReach;
+    const Strat_Pickable* picked = CurrentPicked.get();
+    const bool held = picked && (reach ? reach(*this, baseRadius, heightToRadius)
+                                       : picked->TurretReach(baseRadius, heightToRadius));
     if (!held) {
         if (circle) circle->SetActive(false);
         return;
@@ -279,6 +285,64 @@ void Strat_Player::PlacementCircle() {
     const float s = baseRadius + at.y * heightToRadius + 1.2f;
     if (UiRect* rect = RadiusDisplayRadius.get()) rect->SetSize({s, s});
     LastPlaceProbePoint = at;
+}
+
+void Strat_Player::AddPickable(Strat_Pickable& pickable) {
+    pickedItems.emplace_back(&pickable);
+    pickedKinds_.push_back(pickable.pickableInfo.uniqNameID);
+    storedPickables[pickable.pickableInfo.uniqNameID] += 1;
+    if (Strat_PickupUI* ui = PickPlaceHud::Of(world()).PickUpUI()) ui->initPickup(pickable);
+}
+
+int Strat_Player::CountOfPickable(const std::string& pickableName) const {
+    const auto it = storedPickables.find(pickableName);
+    return it == storedPickables.end() ? 0 : it->second;
+}
+
+std::vector<Ref<Strat_Pickable>> Strat_Player::GetAllPickables() const {
+    std::vector<Ref<Strat_Pickable>> all;
+    all.reserve(pickedItems.size());
+    for (const Ref<Strat_Pickable>& p : pickedItems)
+        if (p) all.push_back(p);
+    return all;
+}
+
+void Strat_Player::ForgetCarried(size_t i) {
+    const std::string kind = std::move(pickedKinds_[i]);
+    pickedItems.erase(pickedItems.begin() + long(i));
+    pickedKinds_.erase(pickedKinds_.begin() + long(i));
+    if (auto it = storedPickables.find(kind); it != storedPickables.end() && --it->second <= 0)
+        storedPickables.erase(it);
+}
+
+void Strat_Player::Place(const std::string& pickableName) {
+    Strat_Pickable* unit = nullptr;
+    for (size_t i = 0; i < pickedItems.size();) {
+        Strat_Pickable* p = pickedItems[i].get();
+        if (!p || p->destroyQueued() || p->object().destroyQueued()) {
+            // A carried unit that went away with its scene object: it counts no more.
+            const std::string kind = pickedKinds_[i];
+            ForgetCarried(i);
+            if (Strat_PickupUI* ui = PickPlaceHud::Of(world()).PickUpUI()) {
+                PickableInfo gone;
+                gone.uniqNameID = kind;
+                ui->RemoveItem(gone);
+            }
+            continue;
+        }
+        if (pickedKinds_[i] == pickableName) {
+            unit = p;
+            ForgetCarried(i);
+            break;
+        }
+        ++i;
+    }
+    if (!unit) return;
+    unit->object().SetActive(true);
+    const Vec3 fwd = object().forward();
+    const Vec3 p = Extensions::GetRandomCoordinatesAroundPoint(object().position() + fwd * 1.6f, 0.1f, false);
+    unit->Place(p, fwd);
+    if (Strat_PickupUI* ui = PickPlaceHud::Of(world()).PickUpUI()) ui->InitRetrieve(unit->pickableInfo, p);
 }
 
 void Strat_Player::SetTargetfinderRadius(float sz) {

@@ -13,7 +13,9 @@
 #include "game/meta/LevelingData.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace strat {
@@ -42,6 +44,10 @@ public:
     Ref<NavAgent> NMA;                              // required
     // The pickable the character holds, or the vehicle it got into; written by pick and place.
     Ref<Strat_Pickable> CurrentPicked;
+    // The carried units: how many of each kind (no entry for none), and the units themselves in
+    // the order they were picked up.
+    std::map<std::string, int> storedPickables;
+    std::vector<Ref<Strat_Pickable>> pickedItems;
     Ref<SceneObject> RadiusDisplayObject; // the placement circle; may be empty
     Ref<UiRect> RadiusDisplayRadius;      // its width and height show a held turret's reach
     Ref<SceneObject> PlaceProbeObject;    // where a held turret would be put down
@@ -68,7 +74,7 @@ public:
         // The level's fail screen, shown once the world has frozen after the death.
         std::function<void()> showFailScreen;
         // The reach of the turret in the held pickable (BaseRadius, HeightToRadius); false when
-        // the held pickable has no turret.
+        // the held pickable has no turret. When empty, the held pickable's own turret answers.
         std::function<bool(const Strat_Player&, float& baseRadius, float& heightToRadius)> heldTurretReach;
         // Puts the character in the driven vehicle's seat and hands it the move vector.
         std::function<void(Strat_Player&, Vec3 move)> driveVehicle;
@@ -91,6 +97,12 @@ public:
     Strat_HealthController* NereastTarget(const std::vector<Ref<Strat_HealthController>>& list,
                                           float cone) const;
 
+    // The carried list. Place puts down the unit of that kind carried longest, 1.6 ahead.
+    void AddPickable(Strat_Pickable& pickable);
+    void Place(const std::string& pickableName);
+    int CountOfPickable(const std::string& pickableName) const;
+    std::vector<Ref<Strat_Pickable>> GetAllPickables() const;
+
     // The camera-relative move vector of the two axes, at most 1 long.
     Vec3 MoveVector(float vertical, float horizontal);
 
@@ -111,7 +123,9 @@ private:
     float _resetShoot = 0;
     float _trgRst = 0;
     Vec3 startTorsoAngles{0};
-    float walkVolume_ = 1; // the footstep clip's own volume
+    void ForgetCarried(size_t i);
+    std::vector<std::string> pickedKinds_; // the kind of each pickedItems entry, read when it is gone
+    float walkVolume_ = 1;                 // the footstep clip's own volume
     bool visualHidden = false;
     LevelingListener pointSpent_; // removed from the record it was added to
 };

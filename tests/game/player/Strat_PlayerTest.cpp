@@ -19,6 +19,7 @@
 #include "game/combat/Strat_HealthController.h"
 #include "game/combat/Strat_TargetFinder.h"
 #include "game/meta/LevelingData.h"
+#include "game/player/Strat_Pickable.h"
 #include "game/player/Strat_PlrCharAvatar.h"
 
 #include <gtest/gtest.h>
@@ -370,8 +371,8 @@ TEST_F(RangeTest, PlacementCircleFollowsTheProbeOnTheMeshOrSitsAtTheFeet) {
     SceneObject& circle = *player->RadiusDisplayObject;
     EXPECT_FALSE(circle.activeSelf());
     // A held pickable with a turret of reach 3 + 0.5 per unit of height.
-    SceneObject* held = world.CreateObject("HeldTurret");
-    player->CurrentPicked.Set(held);
+    Strat_Pickable* held = world.CreateObject("HeldTurret")->AddComponent<Strat_Pickable>();
+    player->CurrentPicked = held;
     Strat_Player::LinksOf(world).heldTurretReach = [](const Strat_Player&, float& base, float& perHeight) {
         base = 3;
         perHeight = 0.5f;
@@ -392,7 +393,7 @@ TEST_F(RangeTest, PlacementCircleFollowsTheProbeOnTheMeshOrSitsAtTheFeet) {
     player->CurrentPicked.Reset();
     Frames(1);
     EXPECT_FALSE(circle.activeSelf());
-    player->CurrentPicked.Set(held);
+    player->CurrentPicked = held;
     Strat_DamageInstance kill;
     kill.Damage = 1000;
     player->MyHealthController->DealDamage(kill);
