@@ -292,6 +292,7 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c, const ComponentT
     c->castType_ = type.id;
     Component& ref = *c;
     components_.push_back(std::move(c));
+    if (++componentsVersion_ == 0) componentsVersion_ = 1;
     world_->OnComponentAttached(ref);
 }
 

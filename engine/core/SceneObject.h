@@ -118,6 +118,8 @@ public:
     T* AddComponent(Args&&... args);
     Component* AddComponentOfType(const ComponentType& type);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever a component is attached to or removed from this object (never 0).
+    uint32_t componentsVersion() const { return componentsVersion_; }
     // Lookups by cast table (Object.h): integer compares, no dynamic_cast once a class is known.
     template <class T>
     T* GetComponent() const {
@@ -189,6 +191,7 @@ private:
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     uint64_t poseVersion_ = 0;
+    uint32_t componentsVersion_ = 1;
     mutable uint64_t worldPoseVersion_ = 1;
     mutable bool poseDirty_ = true;
     mutable bool matrixDirty_ = true;

@@ -426,7 +426,9 @@ void World::DestroyComponentNow(Component& c) {
     auto& comps = c.object_->components_;
     for (size_t i = 0; i < comps.size(); ++i)
         if (comps[i].get() == &c) {
-            comps.erase(comps.begin() + static_cast<long>(i));
+            SceneObject& o = *c.object_;
+            comps.erase(comps.begin() + static_cast<long>(i)); // c is gone from here on
+            if (++o.componentsVersion_ == 0) o.componentsVersion_ = 1;
             break;
         }
 }

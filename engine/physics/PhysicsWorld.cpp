@@ -449,27 +449,14 @@ void Impl::SetMover(uint32_t i, Mover m) {
 // ---------------------------------------------------------------- per step
 
 void Impl::RefreshReceivers(uint32_t i) {
-    // The one place that decides who hears a proxy's reports, looked at each step. Components
-    // are appended to an object, so its list changed since the last look exactly when its count
-    // or its newest component did, whatever came and went in between. Receivers are held by
-    // handle: one that goes between two looks is skipped, never called. A component-added or
-    // removed notice from the world can replace the look.
+    // The one place that decides who hears a proxy's reports, looked at each step: the lists
+    // are read again only when an object's components version moved. Receivers are held by
+    // handle: one that goes between two looks is skipped, never called.
     Proxy& p = proxies[i];
     const SceneObject& o = p.collider->object();
     const SceneObject* owner = p.owner && p.owner != &o ? p.owner : nullptr;
-    const auto mark = [](const SceneObject* obj) {
-        ListMark m{0, 0};
-        if (!obj) return m;
-        const auto& comps = obj->components();
-        m.count = uint32_t(comps.size());
-        if (!comps.empty()) {
-            const Component& c = *comps.back();
-            m.last = (uint64_t(c.handleSlot()) << 32) | c.handleGeneration();
-        }
-        return m;
-    };
     // Kept in the proxy, which is read anyway: the listeners are only touched on a change.
-    const ListMark mo = mark(&o), mw = mark(owner);
+    const ListMark mo = o.componentsVersion(), mw = owner ? owner->componentsVersion() : 0;
     if (mo == p.marks[0] && mw == p.marks[1] && owner == p.markedOwner) return;
     p.marks[0] = mo;
     p.marks[1] = mw;

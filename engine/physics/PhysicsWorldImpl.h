@@ -39,11 +39,8 @@ struct PhysicsWorld::Impl {
     };
 
     // An object's component count and newest component (by handle).
-    struct ListMark {
-        uint64_t last = 0;
-        uint32_t count = ~0u; // never read yet
-        bool operator==(const ListMark&) const = default;
-    };
+    // An object's component list as last seen: its components version (0: never seen, none).
+    using ListMark = uint32_t;
 
     struct Proxy {
         // Hot during pair finding: keep together.
@@ -58,7 +55,7 @@ struct PhysicsWorld::Impl {
         uint64_t poseHash = 0;                    // PoseStamp at the last geometry update
         uint64_t ancestry = 0;                    // ids of the ancestors: a change means re-parenting
         uint64_t relHash = 0;                     // chain below the body's object (compound layout)
-        ListMark marks[2];                        // the component lists its receivers were read from
+        ListMark marks[2] = {0, 0};               // the component lists its receivers were read from
         const SceneObject* markedOwner = nullptr; // (its object's, then the body's object's)
         bool poll = false;                        // read its receivers' live periods at the next sync
         int32_t body = -1;                        // attached body entry

@@ -5,6 +5,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/UiSystem.h"
 #include "game/combat/Strat_HealthController.h"
+#include "game/combat/Strat_ProjPropagator.h"
 #include "game/player/Strat_Player.h"
 
 #include "helpers/ShotWorld.h"
@@ -35,6 +36,14 @@ TEST(CharacterShot, WalksAcrossTheRangeShootingTheNearestDummyThenFalls) {
     ui.InjectPointer(1, rest + Vec2(120, 42), true);
     for (int f = 0; f < 50; ++f) world.Step(1.0f / 60);
     EXPECT_GT(world.input().GetAxis("Horizontal"), 0.5f);
+    // Catch a tracer on its way.
+    auto tracers = [&] {
+        int n = 0;
+        world.ForEachObject([&](SceneObject& o) { n += o.GetComponent<Strat_ProjPropagator>() != nullptr; });
+        return n;
+    };
+    for (int f = 0; f < 40 && tracers() == 0; ++f) world.Step(1.0f / 60);
+    EXPECT_GT(tracers(), 0);
 
     const float legSwing = player->LegsAnimator->object().Find("LegL")->localEulerAngles().x;
     EXPECT_GT(std::abs(legSwing), 5.0f) << "mid-stride";

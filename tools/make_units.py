@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""Writes the unit templates (content/templates/units/) and their animation controllers and clips
+(content/anim/units/): the player's turret and tower turret, the enemy walker, the enemy vehicle
+with its mounted gun, and the two bosses. Built from primitives; edit and re-run.
+"""
+import json
+import os
+
+HERE = os.path.dirname(__file__)
+UNITS = os.path.join(HERE, "..", "content", "templates", "units")
+ANIM = os.path.join(HERE, "..", "content", "anim", "units")
+
+
+def write(folder, name, data):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def mesh(name, shape, color, position=(0, 0, 0), scale=1, rotation=None, children=None, shadows=True):
+    o = {"name": name, "position": list(position), "scale": scale if isinstance(scale, (int, float)) else list(scale),
+         "components": [{"type": "MeshRenderer", "Mesh": shape, "Color": color,
+                         "Floats": [{"Name": "_DissolveAmount", "Value": 0}]}]}
+    if not shadows:
+        o["components"][0]["CastShadows"] = False
+    if rotation:
+        o["rotation"] = list(rotation)
+    if children:
+        o["children"] = children
+    return o
+
+
+def node(name, position=(0, 0, 0), children=None, rotation=None):
+    o = {"name": name, "position": list(position)}
+    if rotation:
+        o["rotation"] = list(rotation)
+    if children:
+        o["children"] = children
+    return o
+
+
+def sight(enemy):
+    s = {"name": "Sight", "template": "Sight"}
+    if enemy:
+        s["layer"] = "EnemySight"
+    return s
+
+
+def health(team, hp, hit, sunk=True):
+    return {"type": "Strat_HealthController", "Team": team, "MaxHealth": hp, "CurrentHealth": hp,
+            "SunkOnDeath": sunk, "RemoveOnDeath": sunk, "HitFX": [hit], "DeathFX": ["@DeathBurst"]}
+
+
+def gun(damage, shot="@Bullet", burst=3, interval=0.14, every=1.1, cone=12, sound="fx:shot", spread=1.5):
+    return {"type": "Strat_BaseWeapon", "Damage": damage, "BurstInterval": every, "ShootInterval": interval,
+            "BurstShotCount": burst, "ShotDelay": 0.04, "FlareDelay": 0.04, "BaseDeviation": 1,
+            "DeviationPerShot": spread, "BulletTemplate": shot, "MuzzleFlareTemplate": "@MuzzleFlash",
+            "MaxAngleToShoot": cone, "shotSoundName": sound}
+
+
+# ---- the turret head, shared by standing and vehicle-mounted turrets (controller "Turret") ----
+
+def turret_head(color, dark, y=1.05):
+    # Scaled meshes are leaves: the muzzle (and the flash hung on it) keeps a unit scale.
+    barrel = node("Barrel", (0, 0.02, 0.1), children=[
+        mesh("Tube", "cube", "propMetal", (0, 0, 0.45), (0.16, 0.16, 0.9)), node("Muzzle", (0, 0, 0.92))])
+    return [node("Head", (0, y, 0), children=[
+        mesh("Shell", "cube", color, (0, 0, 0), (0.85, 0.42, 0.85)),
+        mesh("Visor", "cube", dark, (0, 0.24, -0.1), (0.6, 0.12, 0.45)),
+        barrel])]
+
+
+TURRET_CLIPS = {
+    "Turret_Idle": {"length": 2, "loop": True, "tracks": [
+        {"path": "Head/Barrel", "property": "rotation", "interpolation": "smooth",
+         "keys": [[0, [10, 0, 0]], [1, [12, 0, 0]], [2, [10, 0, 0]]]}]},
+    "Turret_Ready": {"length": 0.6, "loop": True, "tracks": [
+        {"path": "Head/Barrel", "property": "rotation", "keys": [[0, [0, 0, 0]]]}]},
+    "Turret_Shoot": {"length": 0.16, "tracks": [
+        {"path": "Head/Barrel", "property": "rotation", "keys": [[0, [0, 0, 0]]]},
+        {"path": "Head/Barrel", "property": "position", "interpolation": "smooth",
+         "keys": [[0, [0, 0.02, 0.1]], [0.04, [0, 0.02, -0.08]], [0.16, [0, 0.02, 0.1]]]}]},
+    "Turret_Hit": {"length": 0.25, "tracks": [
+        {"path": "Head/Shell", "property": "scale", "interpolation": "smooth",
+         "keys": [[0, [0.85, 0.42, 0.85]], [0.08, [0.95, 0.34, 0.95]], [0.25, [0.85, 0.42, 0.85]]]}]},
+    "Turret_Death": {"length": 0.7, "tracks": [
+        {"path": "Head", "property": "rotation", "interpolation": "smooth", "keys": [[0, [0, 0, 0]], [0.7, [30, 0, 24]]]},
+        {"path": "Head", "property": "position", "interpolation": "smooth",
+         "keys": [[0, [0, 1.05, 0]], [0.7, [0.2, 0.7, 0]]]},
+        {"path": "Head/Barrel", "property": "rotation", "keys": [[0, [18, 0, 0]]]}]},
+}
+
+TURRET_CONTROLLER = {
+    "parameters": {"Ready": "bool", "shoot": "trigger", "hit_reaction": "trigger"},
+    "layers": [
+        {"name": "Base", "default": "idle", "states": {
+            "idle": {"clip": "Turret_Idle"}, "ready": {"clip": "Turret_Ready"},
+            "shoot": {"clip": "Turret_Shoot"}, "death": {"clip": "Turret_Death"}},
+         "transitions": [
+             {"from": "idle", "to": "ready", "duration": 0.2, "conditions": [{"parameter": "Ready"}]},
+             {"from": "ready", "to": "idle", "duration": 0.4, "conditions": [{"parameter": "Ready", "is": "false"}]},
+             {"from": "shoot", "to": "ready", "exitTime": 1, "duration": 0.05}]},
+        {"name": "Hit", "weight": 1, "default": "rest", "states": {"rest": {}, "hit": {"clip": "Turret_Hit"}},
+         "transitions": [
+             {"from": "rest", "to": "hit", "duration": 0.02, "conditions": [{"parameter": "hit_reaction"}]},
+             {"from": "hit", "to": "rest", "exitTime": 1, "duration": 0.05}]}]}
+
+
+def turret(name="Turret", height_to_radius=0.0):
+    return {"name": name, "layer": "PlayerUnits",
+            "components": [
+                {"type": "CapsuleCollider", "Center": [0, 0.8, 0], "Height": 1.6, "Radius": 0.6, "Direction": 1},
+                health(0, 160, "@HitSpark", sunk=False),
+                {"type": "NavObstacle", "Shape": "Cylinder", "Radius": 0.7, "Height": 1.6},
+                gun(6, burst=2, interval=0.12, every=0.8, cone=10),
+                {"type": "Animator", "Controller": "Turret"},
+                {"type": "Strat_SoldierTurret", "Owner": ".", "BaseRadius": 11, "HeightToRadius": height_to_radius,
+                 "Anmtr": ".", "Weapon": ".", "MuzzlePoint": "./Head/Barrel/Muzzle", "TargetFinder": "./Sight",
+                 "AngularSpeed": 220, "NMO": "."}],
+            "children": [
+                sight(False),
+                mesh("Base", "cylinder", "team0Dark", (0, 0.15, 0), (1.3, 0.15, 1.3)),
+                mesh("Post", "cylinder", "propMetal", (0, 0.55, 0), (0.35, 0.3, 0.35)),
+                mesh("Ring", "cylinder", "team0Light", (0, 0.31, 0), (1.05, 0.03, 1.05), shadows=False),
+                *turret_head("team0", "team0Dark")]}
+
+
+def tower():
+    # The gun stands 3 up on a stone platform and sees farther from there.
+    gun_on_top = turret("Gun", height_to_radius=1.2)
+    gun_on_top["position"] = [0, 3, 0]
+    gun_on_top["components"] = [c for c in gun_on_top["components"] if c["type"] != "NavObstacle"]
+    for c in gun_on_top["components"]:
+        if c["type"] == "Strat_SoldierTurret":
+            c.pop("NMO")
+    return {"name": "TowerTurret", "layer": "PlayerUnits",
+            "components": [{"type": "NavObstacle", "Shape": "Box", "Center": [0, 1.5, 0], "Size": [2.4, 3, 2.4]}],
+            "children": [
+                mesh("Platform", "cube", "propStone", (0, 1.4, 0), (2.4, 2.8, 2.4)),
+                mesh("Deck", "cube", "propWood", (0, 2.9, 0), (2.8, 0.2, 2.8)),
+                mesh("PostL", "cube", "propWood", (-1.25, 3.3, -1.25), (0.18, 0.6, 0.18)),
+                mesh("PostR", "cube", "propWood", (1.25, 3.3, -1.25), (0.18, 0.6, 0.18)),
+                mesh("Stripe", "cube", "team0", (0, 2.2, 0), (2.45, 0.25, 2.45)),
+                gun_on_top]}
+
+
+# ---- walkers (controller "Walker"): Rig/Body, Rig/Head, Rig/LegL, Rig/LegR, Rig/Gun ----
+
+def walker_rig(color, dark, scale=1.0, gun_shape=("cube", (0.16, 0.16, 0.8)), gun_pitch=0, backpack=None):
+    length = gun_shape[1][2] if gun_shape[0] == "cube" else gun_shape[1][1] * 2
+    tube = mesh("Tube", gun_shape[0], "propMetal", (0, 0, length / 2), gun_shape[1],
+                rotation=(90, 0, 0) if gun_shape[0] == "cylinder" else None)
+    gun_mesh = node("Gun", (0.32, 1.15, 0.35), rotation=(gun_pitch, 0, 0) if gun_pitch else None,
+                    children=[tube, node("Muzzle", (0, 0, length + 0.05))])
+    parts = [
+        mesh("Body", "capsule", color, (0, 1.15, 0), (0.55, 0.42, 0.45)),
+        mesh("Head", "sphere", dark, (0, 1.78, 0.02), 0.42, children=[
+            mesh("Eye", "cube", "uiText", (0, 0.05, 0.42), (0.6, 0.14, 0.1), shadows=False)]),
+        mesh("LegL", "cube", dark, (-0.16, 0.35, 0), (0.18, 0.7, 0.22)),
+        mesh("LegR", "cube", dark, (0.16, 0.35, 0), (0.18, 0.7, 0.22)),
+        gun_mesh]
+    if backpack:
+        parts.append(backpack)
+    return {"name": "Rig", "scale": scale, "children": parts}
+
+
+def walker_clips():
+    def legs(swing, length):
+        h = length / 2
+        return [
+            {"path": "Rig/LegL", "property": "rotation", "interpolation": "smooth",
+             "keys": [[0, [swing, 0, 0]], [h, [-swing, 0, 0]], [length, [swing, 0, 0]]]},
+            {"path": "Rig/LegR", "property": "rotation", "interpolation": "smooth",
+             "keys": [[0, [-swing, 0, 0]], [h, [swing, 0, 0]], [length, [-swing, 0, 0]]]}]
+    return {
+        "Walker_Idle": {"length": 1.6, "loop": True, "tracks": legs(0, 1.6) + [
+            {"path": "Rig/Body", "property": "position", "interpolation": "smooth",
+             "keys": [[0, [0, 1.15, 0]], [0.8, [0, 1.13, 0]], [1.6, [0, 1.15, 0]]]}]},
+        "Walker_Run": {"length": 0.5, "loop": True, "tracks": legs(32, 0.5) + [
+            {"path": "Rig/Body", "property": "position", "interpolation": "smooth",
+             "keys": [[0, [0, 1.15, 0]], [0.125, [0, 1.21, 0]], [0.25, [0, 1.15, 0]], [0.375, [0, 1.21, 0]],
+                      [0.5, [0, 1.15, 0]]]},
+            {"path": "Rig/Body", "property": "rotation", "keys": [[0, [8, 0, 0]]]}]},
+        "Walker_Shoot": {"length": 0.18, "tracks": legs(0, 0.18) + [
+            {"path": "Rig/Gun", "property": "position", "interpolation": "smooth",
+             "keys": [[0, [0.32, 1.15, 0.35]], [0.04, [0.32, 1.17, 0.2]], [0.18, [0.32, 1.15, 0.35]]]}]},
+        "Walker_Hit": {"length": 0.3, "tracks": [
+            {"path": "Rig/Body", "property": "rotation", "interpolation": "smooth",
+             "keys": [[0, [0, 0, 0]], [0.08, [-14, 0, 0]], [0.3, [0, 0, 0]]]}]},
+        "Walker_Death": {"length": 0.6, "tracks": [
+            {"path": "Rig", "property": "rotation", "interpolation": "smooth", "keys": [[0, [0, 0, 0]], [0.6, [-84, 0, 0]]]},
+            {"path": "Rig", "property": "position", "interpolation": "smooth",
+             "keys": [[0, [0, 0, 0]], [0.6, [0, 0.25, -0.3]]]}] + legs(0, 0.6)},
+    }
+
+
+WALKER_CONTROLLER = {
+    "parameters": {"Run": "bool", "shoot": "trigger", "hit_reaction": "trigger"},
+    "layers": [
+        {"name": "Base", "default": "idle", "states": {
+            "idle": {"clip": "Walker_Idle"}, "run": {"clip": "Walker_Run"},
+            "shoot": {"clip": "Walker_Shoot"}, "death": {"clip": "Walker_Death"}},
+         "transitions": [
+             {"from": "idle", "to": "run", "duration": 0.15, "conditions": [{"parameter": "Run"}]},
+             {"from": "run", "to": "idle", "duration": 0.15, "conditions": [{"parameter": "Run", "is": "false"}]},
+             {"from": "shoot", "to": "idle", "exitTime": 1, "duration": 0.05}]},
+        {"name": "Hit", "weight": 1, "default": "rest", "states": {"rest": {}, "hit": {"clip": "Walker_Hit"}},
+         "transitions": [
+             {"from": "rest", "to": "hit", "duration": 0.02, "conditions": [{"parameter": "hit_reaction"}]},
+             {"from": "hit", "to": "rest", "exitTime": 1, "duration": 0.05}]}]}
+
+
+def walker(name, color, dark, hp, weapon, speed=3.0, sight_radius=11, base_radius=9, scale=1.0, rig=None,
+           radius=0.45, hit="@HitBlood"):
+    height = 2 * scale
+    return {"name": name, "layer": "Enemy",
+            "components": [
+                {"type": "CapsuleCollider", "Center": [0, height / 2, 0], "Height": height, "Radius": radius,
+                 "Direction": 1},
+                health(1, hp, hit),
+                {"type": "NavAgent", "Speed": speed, "AngularSpeed": 240, "Acceleration": 10, "Radius": radius,
+                 "Height": height},
+                weapon,
+                {"type": "Animator", "Controller": "Walker"},
+                {"type": "Strat_BaseGunnerEnemy", "Owner": ".", "BaseRadius": base_radius, "HeightToRadius": 0.5,
+                 "Anmtr": ".", "Weapon": ".", "MuzzlePoint": "./Rig/Gun/Muzzle", "TargetFinder": "./Sight",
+                 "AngularSpeed": 240, "MoveSpeed": speed, "SightRadius": sight_radius, "NMA": ".",
+                 "MoveAfterShotInterval": 1.5, "RadiusAroundPath": 1.5, "MainCollider": "."}],
+            "children": [sight(True), rig or walker_rig(color, dark, scale)]}
+
+
+def boss_shooter():
+    launcher = gun(14, burst=1, every=2.6, cone=8, sound="fx:cannon")
+    launcher["type"] = "Strat_GrenadeLauncher"
+    launcher["bombTemplate"] = "@Grenade"
+    launcher["shootPhysicsPower"] = 0.555
+    launcher["BulletTemplate"] = "@Shell"
+    mortar = mesh("Mortar", "cylinder", "bossDark", (0, 1.5, -0.35), (0.5, 0.35, 0.5), rotation=(-35, 0, 0))
+    rig = walker_rig("bossShooter", "bossDark", 1.6, gun_shape=("cylinder", (0.3, 0.45, 0.3)), gun_pitch=-40,
+                     backpack=mortar)
+    return walker("BossShooter", "bossShooter", "bossDark", 900, launcher, speed=1.6, sight_radius=18,
+                  base_radius=15, scale=1.6, rig=rig, radius=0.75, hit="@HitSpark")
+
+
+def boss_walker():
+    cannon = gun(18, shot="@Shell", burst=3, interval=0.3, every=2.2, cone=10, sound="fx:cannon", spread=2)
+    rig = walker_rig("bossWalker", "bossDark", 1.9, gun_shape=("cube", (0.3, 0.3, 1.1)))
+    return walker("BossWalker", "bossWalker", "bossDark", 1200, cannon, speed=2.2, sight_radius=13, base_radius=11,
+                  scale=1.9, rig=rig, radius=0.85)
+
+
+# ---- the enemy vehicle (controller "Vehicle") and its mounted gun ("Turret") ----
+
+def wheel(name, x, z):
+    return node(name, (x, 0.38, z), children=[
+        mesh("Tire", "cylinder", "tire", (0, 0, 0), (0.76, 0.14, 0.76), rotation=(0, 0, 90)),
+        mesh("Hub", "cube", "propMetal", (0, 0, 0), (0.3, 0.3, 0.12), rotation=(0, 90, 0), shadows=False)])
+
+
+def dust(name, x):
+    return {"name": name, "position": [x, 0.15, -1.2], "components": [
+        {"type": "ParticleEffect", "PlayOnStart": False, "Loop": True, "Duration": 1, "Rate": 16, "Burst": 0,
+         "Lifetime": 0.9, "Speed": 1.2, "Spread": 35, "Direction": [0, 0.5, -1], "Size": 0.35, "EndSize": 1.1,
+         "Color": "dust", "EndColor": "dustEnd", "Gravity": -0.05, "MaxParticles": 24, "Texture": "soft"}]}
+
+
+def mounted_gun():
+    head = turret_head("enemyVehicle", "team1Dark", y=0.55)
+    return {"name": "Gun", "layer": "Enemy", "position": [0, 1.15, -0.2],
+            "components": [
+                {"type": "BoxCollider", "Center": [0, 0.5, 0], "Size": [0.9, 0.6, 0.9]},
+                health(1, 80, "@HitSpark"),
+                gun(3, burst=4, interval=0.1, every=1.4, cone=12),
+                {"type": "Animator", "Controller": "Turret"},
+                {"type": "Strat_CariedTurret", "Owner": ".", "BaseRadius": 10, "Anmtr": ".", "Weapon": ".",
+                 "MuzzlePoint": "./Head/Barrel/Muzzle", "TargetFinder": "./Sight", "AngularSpeed": 160,
+                 "DieWithCar": True, "MinMaxAngle": [-120, 120]}],
+            "children": [sight(True), mesh("Mount", "cylinder", "propMetal", (0, 0.12, 0), (0.6, 0.12, 0.6)), *head]}
+
+
+VEHICLE_CLIPS = {
+    "Vehicle_Idle": {"length": 1, "loop": True, "tracks": [
+        {"path": "Body", "property": "position", "interpolation": "smooth",
+         "keys": [[0, [0, 0.75, 0]], [0.5, [0, 0.77, 0]], [1, [0, 0.75, 0]]]}]},
+    "Vehicle_Drive": {"length": 0.45, "loop": True, "tracks": [
+        *[{"path": w, "property": "rotation",
+           "keys": [[0, [0, 0, 0]], [0.15, [120, 0, 0]], [0.3, [240, 0, 0]], [0.45, [360, 0, 0]]]}
+          for w in ("WheelFL", "WheelFR", "WheelRL", "WheelRR")],
+        {"path": "Body", "property": "position", "interpolation": "smooth",
+         "keys": [[0, [0, 0.75, 0]], [0.22, [0, 0.8, 0]], [0.45, [0, 0.75, 0]]]}]},
+    "Vehicle_Death": {"length": 0.8, "tracks": [
+        {"path": "Body", "property": "rotation", "interpolation": "smooth", "keys": [[0, [0, 0, 0]], [0.8, [6, 0, 14]]]},
+        {"path": "Body", "property": "position", "interpolation": "smooth", "keys": [[0, [0, 0.75, 0]], [0.8, [0, 0.55, 0]]]},
+        {"path": "WheelFL", "property": "position", "keys": [[0, [-0.9, 0.38, 1.1]], [0.8, [-1.2, 0.3, 1.2]]]}]},
+}
+
+VEHICLE_CONTROLLER = {
+    "parameters": {"Run": "bool"},
+    "layers": [{"name": "Base", "default": "idle", "states": {
+        "idle": {"clip": "Vehicle_Idle"}, "drive": {"clip": "Vehicle_Drive"}, "death": {"clip": "Vehicle_Death"}},
+        "transitions": [
+            {"from": "idle", "to": "drive", "duration": 0.2, "conditions": [{"parameter": "Run"}]},
+            {"from": "drive", "to": "idle", "duration": 0.3, "conditions": [{"parameter": "Run", "is": "false"}]}]}]}
+
+
+def vehicle():
+    body = mesh("Body", "cube", "enemyVehicle", (0, 0.75, 0), (1.7, 0.6, 2.8), children=[
+        mesh("Cabin", "cube", "team1Dark", (0, 0.75, 0.22), (0.8, 0.9, 0.35)),
+        mesh("Window", "cube", "uiBody", (0, 0.85, 0.4), (0.7, 0.45, 0.02), shadows=False),
+        mesh("Bumper", "cube", "metalDark", (0, -0.2, 0.52), (1.05, 0.35, 0.06))])
+    return {"name": "EnemyVehicle", "layer": "Enemy",
+            "components": [
+                {"type": "BoxCollider", "Center": [0, 0.8, 0], "Size": [1.8, 1.2, 3]},
+                health(1, 260, "@HitSpark"),
+                {"type": "NavAgent", "Speed": 0, "AngularSpeed": 0, "Radius": 1.1, "Height": 1.6},
+                {"type": "Animator", "Controller": "Vehicle"},
+                {"type": "Strat_Automobile_Carier", "Owner": ".", "BaseRadius": 9, "Anmtr": ".", "TargetFinder": "./Sight",
+                 "SightRadius": 12, "NMA": ".", "MoveAfterShotInterval": 2, "MoveSpeed": 5,
+                 "TireFX": ["./DustL", "./DustR"], "BaseDamage": 3}],
+            "children": [
+                sight(True), body,
+                wheel("WheelFL", -0.9, 1.1), wheel("WheelFR", 0.9, 1.1),
+                wheel("WheelRL", -0.9, -1.0), wheel("WheelRR", 0.9, -1.0),
+                dust("DustL", -0.9), dust("DustR", 0.9), mounted_gun()]}
+
+
+def main():
+    for name, clip in {**TURRET_CLIPS, **walker_clips(), **VEHICLE_CLIPS}.items():
+        write(ANIM, name, clip)
+    write(ANIM, "Turret", TURRET_CONTROLLER)
+    write(ANIM, "Walker", WALKER_CONTROLLER)
+    write(ANIM, "Vehicle", VEHICLE_CONTROLLER)
+    write(UNITS, "Turret", turret())
+    write(UNITS, "TowerTurret", tower())
+    write(UNITS, "EnemyWalker", walker("EnemyWalker", "enemyWalker", "team1Dark", 60, gun(4)))
+    write(UNITS, "EnemyVehicle", vehicle())
+    write(UNITS, "BossShooter", boss_shooter())
+    write(UNITS, "BossWalker", boss_walker())
+
+
+if __name__ == "__main__":
+    main()
