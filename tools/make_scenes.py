@@ -292,8 +292,11 @@ def character_range():
         {"name": "Character", "template": "Character", "position": [0, 0, 0]},
         {"name": "Targets", "children": [{"name": f"Dummy{i}", "template": "TargetDummy", "position": [x, 0, z],
                                           "rotation": [0, 180, 0]} for i, (x, z) in enumerate(dummies)]},
+        {"name": "Carriable", "children": [{"name": f"Soldier{i}", "template": "PickableSoldier", "position": [x, 0, z]}
+                                           for i, (x, z) in enumerate([(-3, -4), (3, -4)])]},
         {"name": "Hud", "components": [canvas(), full()], "children": [
-            {"name": "Joystick", "template": "Joystick"}, {"name": "PlayerAvatar", "template": "PlayerAvatar"}]}]}
+            {"name": "Joystick", "template": "Joystick"}, {"name": "PlayerAvatar", "template": "PlayerAvatar"},
+            {"name": "PickupPanel", "template": "PickupPanel"}]}]}
 
 
 def write(name, scene, folder=SCENES):

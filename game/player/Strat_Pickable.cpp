@@ -8,10 +8,7 @@
 #include "game/player/IPlayerVehicle.h"
 #include "game/player/PickPlaceHud.h"
 #include "game/player/Strat_Player.h"
-#if __has_include("game/units/Strat_BaseTurret.h")
 #include "game/units/Strat_BaseTurret.h"
-#define STRAT_HAS_TURRETS 1
-#endif
 
 #include <algorithm>
 
@@ -25,10 +22,8 @@ const Vec3 kOutOfSight{0, 25, -18};
 } // namespace
 
 void Strat_Pickable::Reflect(Reflector& r) {
-    r("pickableInfo", pickableInfo)("isVehicle", isVehicle)("MyVehicle", MyVehicle)("highlight", highlight);
-#ifdef STRAT_HAS_TURRETS
-    r("MyTurret", MyTurret);
-#endif
+    r("pickableInfo", pickableInfo)("MyTurret", MyTurret)("isVehicle", isVehicle)("MyVehicle", MyVehicle);
+    r("highlight", highlight);
 }
 
 Strat_HealthController* Strat_Pickable::PartHealth() const {
@@ -36,34 +31,22 @@ Strat_HealthController* Strat_Pickable::PartHealth() const {
         const IPlayerVehicle* v = MyVehicle.get();
         return v ? v->VehicleHealth() : nullptr;
     }
-#ifdef STRAT_HAS_TURRETS
     if (const Strat_BaseTurret* t = MyTurret.get()) return t->Owner.get();
-#endif
     return nullptr;
 }
 
 bool Strat_Pickable::Available() const {
-    const bool hasPart = MyVehicle.object() != nullptr
-#ifdef STRAT_HAS_TURRETS
-                         || MyTurret.object() != nullptr
-#endif
-        ;
-    if (!hasPart) return true;
+    if (!MyVehicle.object() && !MyTurret.object()) return true;
     const Strat_HealthController* hc = PartHealth();
     return hc && hc->PercentHealth() > 0;
 }
 
 bool Strat_Pickable::TurretReach(float& baseRadius, float& heightToRadius) const {
-#ifdef STRAT_HAS_TURRETS
-    if (const Strat_BaseTurret* t = MyTurret.get()) {
-        baseRadius = t->BaseRadius;
-        heightToRadius = t->HeightToRadius;
-        return true;
-    }
-#endif
-    (void)baseRadius;
-    (void)heightToRadius;
-    return false;
+    const Strat_BaseTurret* t = MyTurret.get();
+    if (!t) return false;
+    baseRadius = t->BaseRadius;
+    heightToRadius = t->HeightToRadius;
+    return true;
 }
 
 bool Strat_Pickable::IsCharacter(const Collider& other) const {
@@ -183,9 +166,7 @@ Routine Strat_Pickable::PlaceAnimCor() {
         co_await WaitPhysicsTick{};
     }
     PlaceCor = 0;
-#ifdef STRAT_HAS_TURRETS
     if (Strat_BaseTurret* t = MyTurret.get()) t->Settle();
-#endif
 }
 
 } // namespace strat
