@@ -6,6 +6,7 @@
 #include "engine/ui/UiText.h"
 #include "game/core/PoolManager.h"
 #include "game/meta/MetaServices.h"
+#include "game/player/Strat_Pickable.h"
 
 namespace strat {
 
@@ -103,7 +104,9 @@ void GameManager::SetLabel(std::string text) {
 }
 
 bool GameManager::SavesBetweenScenes(int index) const {
-    return index >= 0 && index < int(PlayerPickablesDatabase.size());
+    if (index < 0 || index >= int(PlayerPickablesDatabase.size())) return false;
+    const Strat_Pickable* unit = PlayerPickablesDatabase[size_t(index)].get();
+    return unit && unit->pickableInfo.SaveBetweenScenes;
 }
 
 } // namespace strat

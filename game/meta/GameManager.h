@@ -15,6 +15,7 @@ namespace strat {
 namespace ToolBox {
 class PoolManager;
 }
+class Strat_Pickable;
 class UiText;
 
 // Names of the advertisement placements; each value equals its name.
@@ -36,7 +37,7 @@ public:
     PlayerData::InitPlayerData initData; // the designer's starting balance
     std::unique_ptr<ToolBox::PoolManager> PoolManager; // made at creation
     bool canShowInterstitial = true;
-    std::vector<Ref<SceneObject>> PlayerPickablesDatabase; // carriable unit templates; saves index it
+    std::vector<Ref<Strat_Pickable>> PlayerPickablesDatabase; // carriable unit templates; saves index it
 
     // The running world's manager; empty when none was created or it is gone.
     static GameManager* Instance();
@@ -54,9 +55,8 @@ public:
     bool CanShowInterstitial() const { return canShowInterstitial; }
     void TryShowInterstitial(const std::string&) {}
     bool IsLoadRewardAds() const { return true; }
-    // Whether the carried unit at this database index is kept from one level to the next. For
-    // now only an index into the database counts: the unit templates carry no kind record with
-    // its SaveBetweenScenes flag yet.
+    // Whether the carried unit at this database index is kept from one level to the next: an
+    // index into the database whose kind is marked SaveBetweenScenes.
     bool SavesBetweenScenes(int index) const;
     // With no advertising service the reward always fails: the cooldown restarts and the
     // failure callback runs at once, so a caller waiting for the outcome never waits forever.

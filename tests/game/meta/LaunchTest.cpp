@@ -27,8 +27,13 @@ std::string LaunchScene(const std::string& campaign) {
     return R"({ "objects": [
   { "name": "GameManager", "components": [ { "type": "GameManager",
       "initData": { "lastCompletedLevel": -1, "lastRegion": -1 },
-      "PlayerPickablesDatabase": [ "./UnitA", "./UnitB" ] } ],
-    "children": [ { "name": "UnitA" }, { "name": "UnitB" } ] },
+      "PlayerPickablesDatabase": [ "./UnitA", "./UnitB", "./UnitC" ] } ],
+    "children": [ { "name": "UnitA", "components": [ { "type": "Strat_Pickable",
+                      "pickableInfo": { "uniqNameID": "a", "SaveBetweenScenes": true } } ] },
+                  { "name": "UnitB", "components": [ { "type": "Strat_Pickable",
+                      "pickableInfo": { "uniqNameID": "b", "SaveBetweenScenes": true } } ] },
+                  { "name": "UnitC", "components": [ { "type": "Strat_Pickable",
+                      "pickableInfo": { "uniqNameID": "c" } } ] } ] },
   { "name": "Loader", "components": [ { "type": "ScenesLoader", "missions": )" +
            campaign + R"( } ],
     "children": [ { "name": "GlobalCanvas", "components": [ { "type": "UI_GlobalCanvas",
@@ -236,8 +241,9 @@ TEST_F(LaunchTest, WinBanksTheSceneMoneyResetsTheCheckpointAndKeepsKnownUnits) {
     TemporaryMoney::TempMoney(*world) = 12;
     Record().lastCompletedRegion = 2;
     Record().CoinsInScene = 7;
-    // The database holds two units: a stored index outside it is dropped, order and repeats kept.
-    Record().SoldiersInBox = {1, 5, 0, -1, 1};
+    // The database holds three units, the last of a kind that stays behind: it and a stored
+    // index outside the database are dropped, order and repeats kept.
+    Record().SoldiersInBox = {1, 5, 2, 0, -1, 1};
     Win();
     const Json r = StoredRecord();
     EXPECT_EQ(r["Coins"], 112.0);
