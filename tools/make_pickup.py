@@ -20,7 +20,7 @@ def pickup_button():
             {"name": "Icon", "components": [rect((42, 42), (-17, 0)),
                                             {"type": "UiImage", "Color": "uiText", "Texture": "circle",
                                              "RaycastTarget": False}]},
-            text("Count", "0", (34, 44), (22, 0), 30, "uiAccent")]}
+            text("Count", "", (34, 44), (22, 0), 30, "uiAccent")]}
 
 
 def pickup_panel():
