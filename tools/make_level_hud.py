@@ -109,7 +109,7 @@ def screen_panel(name, title, color, extra, size=(440, 440), component=None, scr
     if component:
         comps.append(component)
     return {"name": name, "active": False, "components": comps, "children": [
-        {"name": "Panel", "components": [rect(size, (0, 0)), {"type": "UiImage", "Color": "uiPanel", "Texture": "rounded"}],
+        {"name": "Panel", "components": [rect(size, (0, 0)), {"type": "UiImage", "Color": "uiPanel"}],
          "children": [text("Title", title, (400, 70), (0, size[1] / 2 - 60), 48, color), *extra]}]}
 
 
@@ -117,8 +117,8 @@ def win_screen():
     root = "../../../.."  # from the button up to the HUD root, which carries the level manager
     reward = {"name": "Reward", "components": [rect((300, 70), (0, 30))], "children": [
         text("Label", "Reward", (300, 30), (0, 40), 26, "uiBody"),
-        image("Coin", (44, 44), (-40, -6), "coin", texture="circle"),
-        text("Value", "0", (120, 56), (30, -6), 44, "coin", align="MiddleLeft")]}
+        image("Coin", (44, 44), (-62, -6), "coin", texture="circle"),
+        text("Value", "0", (120, 56), (40, -6), 44, "coin", align="MiddleLeft")]}
     nxt = button("NextButton", "Next level", (0, -130), ["Strat_LevelManager.WinScreenClickNext"], "uiConfirm",
                  (320, 80), root, click=False)
     return screen_panel("WinScreen", "Victory!", "uiAccent", [reward, nxt],
@@ -141,7 +141,9 @@ def level_hud():
         rect((500, 70), (0, -250), amin=(0.5, 1)),
         {"type": "UiText", "Text": "", "FontSize": 46, "Color": "uiText", "Alignment": "MiddleCenter", "Wrap": False},
         {"type": "Animator", "Controller": "WaveBanner", "UnscaledTime": True}]}
-    pointers = {"name": "OffscreenPointers", "tag": "OffscreenPointerCanvas", "components": [full()]}
+    # Inset so that an arrow clamped to the edge shows whole.
+    pointers = {"name": "OffscreenPointers", "tag": "OffscreenPointerCanvas",
+                "components": [rect((-80, -80), amin=(0, 0), amax=(1, 1))]}
     hud = {"name": "Hud", "components": [hud_canvas(10), full()], "children": [
         {"name": "Joystick", "template": "Joystick"},  # first: whatever is drawn over it takes presses first
         pointers, progress(), waves(), gold(),

@@ -72,16 +72,21 @@ struct LevelFixture {
     std::unique_ptr<World> world;
     Strat_LevelManager* manager = nullptr;
 
-    // Opens the first level; false (with a test failure) when it does not come up.
+    // The stored consent, so the launch scene opens the first level. Before the world is made:
+    // a world holds its save folder.
+    bool Consent() {
+        PreferenceStore disk(saves.path() / "prefs.json");
+        disk.SetString("playerdata", R"({"PrivacyAgreed":1})");
+        return disk.Save();
+    }
+    // Opens the first level (in `made`, a world on this fixture's saves that Consent() was
+    // given before; else in a world of its own); false (with a test failure) when it does not
+    // come up.
     bool Open(std::unique_ptr<World> made = nullptr) {
-        {
-            PreferenceStore disk(saves.path() / "prefs.json");
-            disk.SetString("playerdata", R"({"PrivacyAgreed":1})");
-            if (!disk.Save()) return false;
-        }
         if (made) {
             world = std::move(made);
         } else {
+            if (!Consent()) return false;
             WorldConfig c;
             c.contentDir = STRAT_SOURCE_DIR "/content";
             c.saveDir = saves.path();

@@ -167,7 +167,7 @@ TEST_F(LevelHudWidgetsTest, AnArrowFromTheTemplateFollowsItsObjectOnTheTaggedCan
     ASSERT_TRUE(p->Pointer);
     EXPECT_EQ(p->Pointer->parent(), Find("Hud/OffscreenPointers"));
     EXPECT_TRUE(p->Pointer->activeSelf());
-    EXPECT_NEAR(p->Pointer->GetComponent<UiRect>()->AnchoredPosition.x, 540, 1);
+    EXPECT_NEAR(p->Pointer->GetComponent<UiRect>()->AnchoredPosition.x, 540 - 80, 1); // the canvas is inset
 
     spawner->SetPosition({0, 0, 8}); // walks into view
     Frames(1);
