@@ -96,6 +96,18 @@ TEST_F(LevelHudWidgetsTest, TheWavePanelReadsTheCurrentWaveSystem) {
     EXPECT_EQ(panel.AliveNum->Text, "KILLS 2 / 8");
     EXPECT_FLOAT_EQ(panel.KillsSlider->Value, 0.75f);
 
+    // The next region's system starts: the panel follows the newest, then falls back to the
+    // one still live when it leaves.
+    StubWaves* next = Add<StubWaves>("NextWaves");
+    next->waveId = 4;
+    Frames(1);
+    EXPECT_EQ(panel.WvNum->Text, "Wave 5");
+    EXPECT_TRUE(panel.Prep->activeSelf());
+    next->object().SetActive(false);
+    Frames(1);
+    EXPECT_EQ(panel.WvNum->Text, "Wave 2");
+    EXPECT_TRUE(panel.WaveActive->activeSelf());
+
     // The region's system leaves (its region is captured): back to the between-waves panel.
     waves->object().SetActive(false);
     Frames(1);
