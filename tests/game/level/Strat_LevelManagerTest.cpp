@@ -93,8 +93,14 @@ TEST_F(Strat_LevelManagerTest, ThePickUpButtonShowsExactlyWhileThereIsACandidate
     Frames(1);
     EXPECT_FALSE(pickup->activeSelf());
 
-    // Driving: no pick-up button, whatever is in reach; the place button is left to its owner.
+    // A new candidate takes the outline from the old one.
+    StubCandidate* other = Add<StubCandidate>("Soldier");
+    manager->LastPickable(other);
     manager->LastPickable(unit);
+    EXPECT_FALSE(other->highlighted);
+    EXPECT_TRUE(unit->highlighted);
+
+    // Driving: no pick-up button, whatever is in reach; the place button is left to its owner.
     character->inVehicle = true;
     place->SetActive(true);
     Frames(1);
