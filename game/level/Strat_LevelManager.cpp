@@ -83,8 +83,8 @@ void Strat_LevelManager::StopHide() {
     wave_num_routine = 0;
 }
 
-// As first written, a countdown after a hide changed the text of a banner that stayed hidden
-// (its object is still active, only animated away): every text set shows the banner now.
+// A hide only animates the banner away (its object stays active), so a text set afterwards must
+// show it again, or the countdown would change a banner nobody sees.
 void Strat_LevelManager::SetText(const std::string& str) {
     StopHide();
     if (UiText* text = waveNumText.get()) {
