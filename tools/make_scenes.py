@@ -137,12 +137,11 @@ def level(name, mission, index):
              "components": [{"type": "MeshRenderer", "Mesh": "cube", "Color": "team1"}]}]},
         {"name": "Level", "components": [{"type": "DebugLevelWin", "WinKey": "N"}]},
         {"name": "Hud", "components": [canvas(), full()],
-         "children": [text("Title", f"Mission {mission + 1} · Level {index + 1}", (500, 80), (0, -90), 40,
-                           "uiText", amin=(0.5, 1)),
-                      text("Hint", "Press N to win this level", (500, 50), (0, 80), 24, "uiTextDark",
-                           amin=(0.5, 0))]},
-        # The HUD's Stats button and the window it opens (tools/make_stats_window.py).
-        {"name": "StatsWindow", "template": "StatsWindow"}]}
+         "children": [text("Hint", f"Mission {mission + 1} · Level {index + 1} — press N to win", (500, 40), (0, 24),
+                           20, "uiTextDark", amin=(0.5, 0))]},
+        # The level's HUD and its manager (tools/make_level_hud.py), zooming this level's rig.
+        {"name": "LevelHUD", "template": "LevelHUD",
+         "override": {"Strat_LevelManager": {"ViewCamera": "/LevelCamera"}}}]}
 
 
 def pause_menu():
