@@ -16,6 +16,7 @@
 #include "game/level/Strat_UIConditionSlider.h"
 #include "game/meta/MetaServices.h"
 #include "game/meta/ScenesLoader.h"
+#include "game/player/Strat_Player.h"
 
 namespace strat {
 
@@ -41,6 +42,10 @@ Strat_LevelManager* Strat_LevelManager::Instance(World& world) {
 }
 
 void Strat_LevelManager::OnStart() {
+    // The character's death ends here; held by handle, so a manager that is gone shows nothing.
+    Strat_Player::LinksOf(world()).showFailScreen = [self = Ref<Strat_LevelManager>(this)] {
+        if (Strat_LevelManager* m = self.get()) m->ShowFailScreen();
+    };
     if (UiButton* b = PickupButton.get()) {
         b->onClick.Clear();
         pickupHandler_ = b->onClick.Add([this] { PickupClick(); });

@@ -13,6 +13,7 @@
 #include "game/meta/MetaServices.h"
 #include "game/meta/PlayerData.h"
 #include "game/meta/ScenesLoader.h"
+#include "game/player/Strat_Player.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace strat::testing {
@@ -152,7 +153,9 @@ TEST_F(Strat_LevelManagerTest, ADoubleTapOnNextRecordsOneWinAndOpensTheNextLevel
 TEST_F(Strat_LevelManagerTest, TheFailScreenFreezesTheWorldAndItsButtonsRestartOnce) {
     Record().lastCompletedRegion = 1; // a checkpoint to go back to
     const double before = world->time().time;
-    manager->ShowFailScreen();
+    // The character's death reaches the fail screen through its hook.
+    ASSERT_TRUE(bool(Strat_Player::LinksOf(*world).showFailScreen));
+    Strat_Player::LinksOf(*world).showFailScreen();
     Seconds(1);
     EXPECT_EQ(world->time().timeScale, 0);
     EXPECT_EQ(world->time().time, before);
