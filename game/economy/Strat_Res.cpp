@@ -20,7 +20,7 @@ void Strat_Res::OnCreate() { look_ = object().GetComponentInChildren<Animator>(t
 void Strat_Res::ResetForReuse() {
     // A copy given back while a stack still listed it (a stacked coin returned by hand) must not
     // stay listed there, or two stacks could end up holding it.
-    if (Strat_ResCollector* h = holder_.get()) h->Forget(this);
+    if (Strat_ResCollector* h = holder_.get()) h->Forget(this, true);
     holder_ = nullptr;
     picked = false;
     MagnetTo = nullptr;
@@ -30,12 +30,12 @@ void Strat_Res::ResetForReuse() {
 }
 
 void Strat_Res::OnDespawn() {
-    if (Strat_ResCollector* h = holder_.get()) h->Forget(this);
+    if (Strat_ResCollector* h = holder_.get()) h->Forget(this, true);
     holder_ = nullptr;
 }
 
 void Strat_Res::OnDestroyed() {
-    if (Strat_ResCollector* h = holder_.get()) h->Forget(this);
+    if (Strat_ResCollector* h = holder_.get()) h->Forget(this, false);
     holder_ = nullptr;
 }
 

@@ -55,13 +55,17 @@ void Strat_ResCollector::InsertRes(Strat_Res* R) {
     SoundsManager::CreateSoundOnCamera("fx:coin", 1, true);
 }
 
-void Strat_ResCollector::Forget(const Strat_Res* R) {
+void Strat_ResCollector::Forget(const Strat_Res* R, bool relayout) {
     std::erase_if(MyRes, [R](const Ref<Strat_Res>& r) { return r.get() == R; });
+    if (relayout && !destroyQueued() && !object().destroyQueued()) UpdateResStack();
 }
 
 void Strat_ResCollector::UpdateResStack() {
     // Items destroyed meanwhile (a scene unload, a coin returned by hand) close up the stack.
-    std::erase_if(MyRes, [](const Ref<Strat_Res>& r) { return !r.get(); });
+    std::erase_if(MyRes, [](const Ref<Strat_Res>& r) {
+        const Strat_Res* item = r.get();
+        return !item || item->destroyQueued() || item->object().destroyQueued();
+    });
     float s = 0;
     for (size_t i = 0; i < MyRes.size(); ++i) {
         Strat_Res* item = MyRes[i].get();

@@ -41,8 +41,9 @@ public:
 
 private:
     friend class Strat_Res;
-    // Drops R from the list without touching it (it was destroyed or reused elsewhere).
-    void Forget(const Strat_Res* R);
+    // Drops R from the list (it was given back to a pool or destroyed); the rest close up
+    // unless the stack is going away too.
+    void Forget(const Strat_Res* R, bool relayout);
     SceneObject& Base() const;
     bool listening_ = false;
 };
