@@ -38,8 +38,13 @@ public:
     Ref<Animator> TorsoAnimator;                    // required; its object is the torso that yaws
     Ref<Animator> LegsAnimator;                     // required
     Ref<Camera> MainCam;                            // may be empty: the scene's main camera
-    Ref<SceneObject> TransportPar;                  // kept for the vehicles; nothing reads it
-    Ref<NavAgent> NMA;                              // required
+    // The character's own coin list, laid out at start (the carried money is the collector's
+    // stack; this list is for coins placed on the character by design).
+    Ref<SceneObject> CoinsPar;                  // parent of the listed coins
+    std::vector<Ref<SceneObject>> CoinsObjects; // bottom first
+    Vec3 CoinsDelta{0};                         // local offset from one listed coin to the next
+    Ref<SceneObject> TransportPar;              // kept for the vehicles; nothing reads it
+    Ref<NavAgent> NMA;                          // required
     // The pickable the character holds, or the vehicle it got into; written by pick and place.
     Ref<Strat_Pickable> CurrentPicked;
     Ref<SceneObject> RadiusDisplayObject; // the placement circle; may be empty
@@ -87,6 +92,9 @@ public:
     void ShowVisual();
     void OnDeath(const Strat_DamageInstance& DI);
     void RestartStage();
+    void UpdateCoinStack();
+    void InsertCoint(SceneObject* COIN);
+    SceneObject* EjectCoin();
     // The nearest living, active entry within `cone` degrees of the character's forward.
     Strat_HealthController* NereastTarget(const std::vector<Ref<Strat_HealthController>>& list,
                                           float cone) const;
@@ -108,6 +116,7 @@ private:
     void StopListeningToPoints();
     Routine DelayedRestart();
 
+    [[maybe_unused]] int coins = 0; // nothing reads it
     float _resetShoot = 0;
     float _trgRst = 0;
     Vec3 startTorsoAngles{0};
