@@ -138,12 +138,11 @@ def level(name, mission, index):
              "components": [{"type": "MeshRenderer", "Mesh": "cube", "Color": "team1"}]}]},
         {"name": "Level", "components": [{"type": "DebugLevelWin", "WinKey": "N"}]},
         {"name": "Hud", "components": [canvas(), full()],
-         "children": [text("Title", f"Mission {mission + 1} · Level {index + 1}", (500, 80), (0, -90), 40,
-                           "uiText", amin=(0.5, 1)),
-                      text("Hint", "Press N to win this level", (500, 50), (0, 80), 24, "uiTextDark",
-                           amin=(0.5, 0))]},
-        # The HUD's Stats button and the window it opens (tools/make_stats_window.py).
-        {"name": "StatsWindow", "template": "StatsWindow"}]}
+         "children": [text("Hint", f"Mission {mission + 1} · Level {index + 1} — press N to win", (500, 40), (0, 24),
+                           20, "uiTextDark", amin=(0.5, 0))]},
+        # The level's HUD and its manager (tools/make_level_hud.py), zooming this level's rig.
+        {"name": "LevelHUD", "template": "LevelHUD",
+         "override": {"Strat_LevelManager": {"ViewCamera": "/LevelCamera"}}}]}
 
 
 def pause_menu():
@@ -233,8 +232,11 @@ def character():
          "LegsAnimator": "Body", "NMA": ".", "PlayerWeapon": "Body/Torso/Gun", "RadiusDisplayObject": "RadiusDisplay",
          "RadiusDisplayRadius": "RadiusDisplay/Ring", "PlaceProbeObject": "PlaceProbe", "Muzzle": "Body/Torso/Gun/Muzzle",
          "ResetShootingOnNoTarget": 1, "ShootingAngle": 90, "TargetDPS": 20, "Autoshoot": True,
-         "TargetFinder": "Sight", "PlayerTargetfinderCollider": "Sight"}],
+         "TargetFinder": "Sight", "PlayerTargetfinderCollider": "Sight"},
+        # The carried money: coins pile up on CoinStack, behind the pack, 26 shown.
+        {"type": "Strat_ResCollector", "ResourcesPar": "CoinStack", "DisplayMax": 25}, {"type": "PlayerScript"}],
         "children": [body, {"name": "AimPoint", "position": [0, 1.2, 0]},
+                     {"name": "CoinStack", "position": [0, 0.62, -0.56]},
                      {"name": "Sight", "layer": "PlayerSight", "components": [
                          {"type": "BoxCollider", "IsTrigger": True, "Center": [0, 1, 0], "Size": [16, 3, 16]},
                          {"type": "Strat_TargetFinder", "Parent": ".."}]},
@@ -275,6 +277,9 @@ def character_range():
     tilt, distance = 55, 16
     offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
     dummies = [(-4, 6), (0, 8), (3.5, 6.5), (6, 2.5), (-6.5, 1), (1.5, 12)]
+    coins = [(0.8 * i - 0.4, 2 + 0.5 * i) for i in range(6)] + \
+            [(-3 + 1.2 * math.cos(a * math.pi / 4), -2.5 + 1.2 * math.sin(a * math.pi / 4)) for a in range(8)]
+    coins = [(round(x, 2), round(z, 2)) for x, z in coins]
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
          "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
@@ -297,7 +302,11 @@ def character_range():
                                            for i, (x, z) in enumerate([(-3, -4), (3, -4)])]},
         {"name": "Hud", "components": [canvas(), full()], "children": [
             {"name": "Joystick", "template": "Joystick"}, {"name": "PlayerAvatar", "template": "PlayerAvatar"},
-            {"name": "PickupPanel", "template": "PickupPanel"}]}]}
+            {"name": "GoldCounter", "template": "GoldCounter"},
+            {"name": "PickupPanel", "template": "PickupPanel"}]},
+        # Coins to walk through: a row ahead, a ring off to the left.
+        {"name": "Coins", "children": [{"name": f"Coin{i}", "template": "Coin", "position": [x, 0, z]}
+                                       for i, (x, z) in enumerate(coins)]}]}
 
 
 def write(name, scene, folder=SCENES):

@@ -88,9 +88,12 @@ void SpatialIndex::Build() {
     for (uint32_t i = 0; i < cells; ++i) cellStart_[i + 1] += cellStart_[i];
     cursor_.assign(cellStart_.begin(), cellStart_.end());
     items_.resize(staged_.size());
+    boxes_.resize(staged_.size());
     extent_ = Bounds{Vec3(std::numeric_limits<float>::max()), Vec3(-std::numeric_limits<float>::max())};
     for (const Staged& s : staged_) {
-        items_[cursor_[s.cell]++] = s.item;
+        const uint32_t k = cursor_[s.cell]++;
+        items_[k] = s.item;
+        boxes_[k] = {s.item.minX, s.item.minY, s.item.minZ, s.item.maxX, s.item.maxY, s.item.maxZ};
         extent_.Encapsulate(
             Bounds{{s.item.minX, s.item.minY, s.item.minZ}, {s.item.maxX, s.item.maxY, s.item.maxZ}});
     }

@@ -82,12 +82,17 @@ private:
         const float c = std::floor(v * inv);
         return c > 1e9f ? 1000000000 : (c < -1e9f ? -1000000000 : int32_t(c));
     }
+    // Items' boxes apart from the items, in the same order: a scan reads only these, packed,
+    // and touches an item only when its box meets the query.
+    struct Box {
+        float minX, minY, minZ, maxX, maxY, maxZ;
+    };
     template <class F>
-    static void Scan(const IndexItem* it, const IndexItem* end, const Bounds& q, F& f) {
-        for (; it != end; ++it)
+    static void Scan(const Box* b, const Box* end, const IndexItem* items, const Bounds& q, F& f) {
+        for (const Box* it = b; it != end; ++it)
             if (it->minX <= q.max.x && q.min.x <= it->maxX && it->minZ <= q.max.z && q.min.z <= it->maxZ &&
                 it->minY <= q.max.y && q.min.y <= it->maxY)
-                f(*it);
+                f(items[it - b]);
     }
 
     std::vector<Staged> staged_;
@@ -95,6 +100,7 @@ private:
     std::vector<uint32_t> cellStart_;
     std::vector<uint32_t> cursor_;
     std::vector<IndexItem> items_;
+    std::vector<Box> boxes_; // boxes_[k] is items_[k]'s
     Bounds extent_;
     uint32_t layers_ = 0;
     std::array<uint32_t, 32> levels_{}; // per layer, a bit per non-empty grid
@@ -104,6 +110,7 @@ template <class F>
 void SpatialIndex::Query(const Bounds& q, uint32_t layerMask, F&& f) const {
     uint32_t layers = layerMask & layers_;
     const IndexItem* items = items_.data();
+    const Box* boxes = boxes_.data();
     const uint32_t* starts = cellStart_.data();
     while (layers) {
         const int layer = __builtin_ctz(layers);
@@ -114,7 +121,8 @@ void SpatialIndex::Query(const Bounds& q, uint32_t layerMask, F&& f) const {
             grids &= grids - 1;
             const Grid& g = grids_[size_t(layer * kGridsPerLayer + level)];
             if (level == kLevels) {
-                Scan(items + starts[g.cellBase], items + starts[g.cellBase + 1], q, f);
+                Scan(boxes + starts[g.cellBase], boxes + starts[g.cellBase + 1], items + starts[g.cellBase],
+                     q, f);
                 continue;
             }
             const float h = g.cell * 0.5f;
@@ -124,9 +132,10 @@ void SpatialIndex::Query(const Bounds& q, uint32_t layerMask, F&& f) const {
             const int32_t z1 = std::min(CellOf(q.max.z + h, g.inv), g.z0 + g.nz - 1);
             for (int32_t z = z0; z <= z1; ++z) {
                 const uint32_t row = g.cellBase + uint32_t(z - g.z0) * uint32_t(g.nx);
-                if (x0 <= x1)
-                    Scan(items + starts[row + uint32_t(x0 - g.x0)],
-                         items + starts[row + uint32_t(x1 - g.x0) + 1], q, f);
+                if (x0 <= x1) {
+                    const uint32_t first = starts[row + uint32_t(x0 - g.x0)];
+                    Scan(boxes + first, boxes + starts[row + uint32_t(x1 - g.x0) + 1], items + first, q, f);
+                }
             }
         }
     }

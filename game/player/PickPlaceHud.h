@@ -1,8 +1,8 @@
 #pragma once
 // The HUD side of pick and place, kept per world: the pick-up candidate (outlined while it is
-// the one), the carried-units panel, and what the pick-up and place buttons do. The level
-// manager owns the buttons and forwards their clicks and its candidate here; until one is in the
-// scene, whoever shows the buttons reads the candidate from here.
+// the one), the carried-units panel, and what the pick-up and place buttons do. With a level
+// manager in the scene the candidate, the panel and the placing flag are its own; without one
+// (a test range) they are kept here.
 #include "engine/core/World.h"
 
 #include <functional>
@@ -26,9 +26,10 @@ public:
     Strat_PickupUI* PickUpUI();
     void SetPickUpUI(Strat_PickupUI* ui);
 
-    // Set while the level is being won: putting a unit down leaves the panel as it is.
+    // Set while the level is being won: putting a unit down leaves the panel as it is. The level
+    // manager's flag, unless this link is set.
     std::function<bool()> disablePlacing;
-    bool DisablePlacing() const { return disablePlacing && disablePlacing(); }
+    bool DisablePlacing() const;
 
     // The pick-up button: picks the candidate up.
     void PickupClick();

@@ -87,6 +87,15 @@ void Strat_Pickable::OnDisabled() {
     if (hud.LastPickable() == this) hud.LastPickable(nullptr);
 }
 
+void Strat_Pickable::SetHighlighted(bool on) {
+    HighlightOutlineController* h = highlight.get();
+    if (!h) return;
+    if (on)
+        h->OnHighlight();
+    else
+        h->OffHiglight();
+}
+
 void Strat_Pickable::Pickup() {
     Strat_Player* player = Strat_Player::Instance(world());
     if (!player) return;

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "game/level/IPickCandidate.h"
 #include "game/player/PickableInfo.h"
 
 namespace strat {
@@ -18,7 +19,7 @@ class Strat_BaseTurret;
 class Strat_HealthController;
 class Strat_Player;
 
-class Strat_Pickable : public Component {
+class Strat_Pickable : public Component, public IPickCandidate {
 public:
     static constexpr float kPlacedScale = 1.3f;
 
@@ -32,7 +33,8 @@ public:
     Ref<HighlightOutlineController> highlight;
     RoutineId DisableCor = 0, PickCor = 0, PlaceCor = 0;
 
-    void Pickup();
+    void Pickup() override;
+    void SetHighlighted(bool on) override;
     void Place(Vec3 Pos, Vec3 LookDir);
     // The driven vehicle died: it lets the character go on foot.
     void ReleaseVehicle();

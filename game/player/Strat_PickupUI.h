@@ -5,6 +5,7 @@
 // while the unit itself is hidden.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "game/level/IPickupPanel.h"
 #include "game/player/PickableInfo.h"
 
 #include <string>
@@ -17,7 +18,7 @@ class Strat_Pickable;
 class Strat_PickupButton;
 class UiRect;
 
-class Strat_PickupUI : public Component {
+class Strat_PickupUI : public Component, public IPickupPanel {
 public:
     static constexpr float kButtonHeight = 60;
     static constexpr float kSpacing = 10;

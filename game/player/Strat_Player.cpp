@@ -69,6 +69,7 @@ Strat_Player* Strat_Player::Instance(World& world) {
 void Strat_Player::Reflect(Reflector& r) {
     r("MyHealthController", MyHealthController)("MoveSpeed", MoveSpeed)("TorsoAnimator", TorsoAnimator);
     r("LegsAnimator", LegsAnimator)("MainCam", MainCam)("TransportPar", TransportPar)("NMA", NMA);
+    r("CoinsPar", CoinsPar)("CoinsObjects", CoinsObjects)("CoinsDelta", CoinsDelta);
     r("RadiusDisplayObject", RadiusDisplayObject)("RadiusDisplayRadius", RadiusDisplayRadius);
     r("PlaceProbeObject", PlaceProbeObject)("PlayerWeapon", PlayerWeapon)("Muzzle", Muzzle)("TargetFinder",
                                                                                             TargetFinder);
@@ -94,7 +95,7 @@ void Strat_Player::OnDestroyed() {
 }
 
 void Strat_Player::OnStart() {
-    // The coin stack is laid out by the economy's UpdateCoinStack once it exists.
+    UpdateCoinStack();
     if (MyHealthController)
         MyHealthController->OnDeath.Add([self = Ref<Strat_Player>(this)](const Strat_DamageInstance& d) {
             if (Strat_Player* p = self.get()) p->OnDeath(d);
@@ -287,6 +288,13 @@ void Strat_Player::PlacementCircle() {
     LastPlaceProbePoint = at;
 }
 
+bool Strat_Player::PlaceCurrentPicked() {
+    Strat_Pickable* held = CurrentPicked.get();
+    if (!held) return false;
+    held->Place(LastPlaceProbePoint, object().forward());
+    return true;
+}
+
 void Strat_Player::AddPickable(Strat_Pickable& pickable) {
     pickedItems.emplace_back(&pickable);
     pickedKinds_.push_back(pickable.pickableInfo.uniqNameID);
@@ -390,6 +398,33 @@ void Strat_Player::OnDeath(const Strat_DamageInstance& /*DI*/) {
         if (torso->layerCount() > 1) torso->CrossFade("death", 0.1f, 1);
     }
     StartRoutine(DelayedRestart());
+}
+
+void Strat_Player::UpdateCoinStack() {
+    for (size_t i = 0; i < CoinsObjects.size(); ++i)
+        if (SceneObject* c = CoinsObjects[i].get()) {
+            c->SetLocalPosition(CoinsDelta * float(i));
+            c->SetLocalRotation(Quat(1, 0, 0, 0));
+        }
+}
+
+void Strat_Player::InsertCoint(SceneObject* COIN) {
+    if (!COIN) return;
+    CoinsObjects.emplace_back(COIN);
+    COIN->SetParent(CoinsPar.get() ? CoinsPar.get() : &object(), true);
+    COIN->SetLocalRotation(Quat(1, 0, 0, 0));
+    COIN->SetLocalPosition(CoinsDelta * float(CoinsObjects.size() - 1));
+}
+
+SceneObject* Strat_Player::EjectCoin() {
+    while (!CoinsObjects.empty()) {
+        SceneObject* c = CoinsObjects.back().get();
+        CoinsObjects.pop_back();
+        if (!c) continue; // destroyed meanwhile
+        c->SetParent(nullptr, true);
+        return c;
+    }
+    return nullptr;
 }
 
 void Strat_Player::RestartStage() { StartRoutine(DelayedRestart()); }

@@ -10,6 +10,7 @@
 // kill-experience hook of its world while it is enabled.
 #include "engine/core/World.h"
 #include "game/core/SoundsManager.h"
+#include "game/level/ILevelCharacter.h"
 #include "game/meta/LevelingData.h"
 
 #include <functional>
@@ -33,15 +34,20 @@ class Strat_TargetFinder;
 class UiRect;
 struct Strat_DamageInstance;
 
-class Strat_Player : public Component {
+class Strat_Player : public Component, public ILevelCharacter {
 public:
     Ref<Strat_HealthController> MyHealthController; // required: its death ends the run
     float MoveSpeed = 5;                            // units per second
     Ref<Animator> TorsoAnimator;                    // required; its object is the torso that yaws
     Ref<Animator> LegsAnimator;                     // required
     Ref<Camera> MainCam;                            // may be empty: the scene's main camera
-    Ref<SceneObject> TransportPar;                  // kept for the vehicles; nothing reads it
-    Ref<NavAgent> NMA;                              // required
+    // The character's own coin list, laid out at start (the carried money is the collector's
+    // stack; this list is for coins placed on the character by design).
+    Ref<SceneObject> CoinsPar;                  // parent of the listed coins
+    std::vector<Ref<SceneObject>> CoinsObjects; // bottom first
+    Vec3 CoinsDelta{0};                         // local offset from one listed coin to the next
+    Ref<SceneObject> TransportPar;              // kept for the vehicles; nothing reads it
+    Ref<NavAgent> NMA;                          // required
     // The pickable the character holds, or the vehicle it got into; written by pick and place.
     Ref<Strat_Pickable> CurrentPicked;
     // The carried units: how many of each kind (no entry for none), and the units themselves in
@@ -93,9 +99,18 @@ public:
     void ShowVisual();
     void OnDeath(const Strat_DamageInstance& DI);
     void RestartStage();
+    void UpdateCoinStack();
+    void InsertCoint(SceneObject* COIN);
+    SceneObject* EjectCoin();
     // The nearest living, active entry within `cone` degrees of the character's forward.
     Strat_HealthController* NereastTarget(const std::vector<Ref<Strat_HealthController>>& list,
                                           float cone) const;
+
+    // For the level's HUD. Holding a pickable means driving (only a vehicle is ever held), so
+    // this also holds before the vehicle has taken its seat.
+    bool InVehicle() const override { return CurrentVehicle.object() || CurrentPicked.object(); }
+    // The place button: out of the vehicle, at the placing point, facing forward.
+    bool PlaceCurrentPicked() override;
 
     // The carried list. Place puts down the unit of that kind carried longest, 1.6 ahead.
     void AddPickable(Strat_Pickable& pickable);
@@ -120,6 +135,7 @@ private:
     void StopListeningToPoints();
     Routine DelayedRestart();
 
+    [[maybe_unused]] int coins = 0; // nothing reads it
     float _resetShoot = 0;
     float _trgRst = 0;
     Vec3 startTorsoAngles{0};

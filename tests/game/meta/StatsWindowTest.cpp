@@ -53,7 +53,7 @@ struct StatsWindowTest : ::testing::Test {
     LevelingData& Record() { return LevelingData::CurrentLevelingData(*world); }
     // A finger down and up on the middle of the object at this path below the window.
     void Press(const std::string& path) {
-        SceneObject* o = world->FindByPath("/StatsWindow/" + path);
+        SceneObject* o = world->FindByPath("/LevelHUD/StatsWindow/" + path);
         ASSERT_NE(o, nullptr) << path;
         ASSERT_TRUE(o->activeInTree()) << path << " is not on screen";
         Vec3 c[4];

@@ -4,6 +4,7 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/render/Outline.h"
+#include "game/level/Strat_LevelManager.h"
 #include "game/player/HighlightOutlineController.h"
 
 #include "PickRange.h"
@@ -308,6 +309,50 @@ TEST_F(PickTest, PlayedThroughTheHudAlone) {
     EXPECT_TRUE(unit->object().activeInTree());
     EXPECT_LE(glm::distance(unit->object().position(), spot), 0.1f + 1e-4f);
     EXPECT_EQ(range.panel->buttons.size(), 0u);
+}
+
+} // namespace
+} // namespace strat
+
+namespace strat {
+namespace {
+
+// With the level's own manager in the scene: it keeps the candidate and shows the pick-up
+// button exactly while there is one; while the level is being won the panel stays as it is.
+TEST_F(PickTest, TheLevelManagerShowsThePickupButtonExactlyWithACandidate) {
+    range.hud->SetEnabled(false);
+    auto* manager = world.CreateObject("Level")->AddComponent<Strat_LevelManager>();
+    manager->PickupButton = range.hud->PickupButton;
+    manager->PlaceButton = range.hud->PlaceButton;
+    manager->PickUpUI = range.panel;
+    SceneObject& button = range.hud->PickupButton->object();
+    Strat_Pickable* unit = range.soldiers[0];
+    const Vec3 away = player->object().position();
+    for (int round = 0; round < 2; ++round) {
+        range.Frames(2);
+        EXPECT_EQ(manager->LastPickable(), nullptr);
+        EXPECT_FALSE(button.activeSelf());
+        ASSERT_TRUE(range.WalkTo(unit->object().position(), 0.5f));
+        range.Frames(2);
+        EXPECT_EQ(manager->LastPickable(), static_cast<IPickCandidate*>(unit));
+        EXPECT_TRUE(Outlined(unit));
+        EXPECT_TRUE(button.activeSelf());
+        ASSERT_TRUE(range.WalkTo(away));
+        range.Frames(2);
+        EXPECT_FALSE(button.activeSelf());
+        EXPECT_FALSE(Outlined(unit));
+    }
+    ASSERT_TRUE(range.WalkTo(unit->object().position(), 0.5f));
+    range.Frames(2);
+    range.Tap(button); // bound by the manager
+    EXPECT_TRUE(unit->Picked);
+    range.Seconds(0.6f);
+    ASSERT_NE(range.panel->ButtonOf("soldier"), nullptr);
+    manager->DisablePlacing = true;
+    range.Tap(range.panel->ButtonOf("soldier")->object());
+    range.Seconds(0.6f);
+    EXPECT_FALSE(unit->Picked);
+    EXPECT_NE(range.panel->ButtonOf("soldier"), nullptr) << "the panel is left as it was";
 }
 
 } // namespace
