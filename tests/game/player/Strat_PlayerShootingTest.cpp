@@ -5,6 +5,7 @@
 #include "game/combat/Strat_BaseWeapon.h"
 #include "game/combat/Strat_HealthController.h"
 #include "game/meta/LevelingData.h"
+#include "game/player/Strat_Pickable.h"
 #include "game/player/Strat_Player.h"
 
 #include <gtest/gtest.h>
@@ -87,8 +88,7 @@ TEST_F(ShootingTest, WithoutAutoshootTheTorsoAimsButNothingIsFired) {
 }
 
 TEST_F(ShootingTest, HoldingAPickableKeepsTheGunQuiet) {
-    SceneObject* held = world.CreateObject("Held");
-    player->CurrentPicked.Set(held);
+    player->CurrentPicked = world.CreateObject("Held")->AddComponent<Strat_Pickable>();
     const float health = TotalHealth();
     Seconds(2);
     EXPECT_EQ(TotalHealth(), health);
