@@ -243,3 +243,29 @@ TEST(Strat_Automobile_Carier, SetDamageScalesTheTurretsByTheirDesignDamage) {
 
 } // namespace
 } // namespace strat
+
+namespace strat {
+namespace {
+
+TEST(Strat_Automobile_Carier, WithoutAPathItStaysPutSkipsCarriedUnitsAndItsGunStillFights) {
+    UnitsScene s;
+    s.Ground(40);
+    s.Bake();
+    Strat_Automobile_Carier* v = s.Vehicle({0, 0, 0}, 1);
+    v->SpawnAtPoint({0, 0, 0});
+    v->SetPath({});
+    HC* carried = s.Actor("Carried", 0, {0, 0, 3});
+    HC* target = s.Actor("Target", 0, {2, 0, 6});
+    target->MaxHealth = 1e6f;
+    carried->object().SetActive(false);
+    s.Seconds(3);
+    EXPECT_LT(glm::length(v->object().position()), 0.05f);
+    EXPECT_EQ(v->CurrentSpeed, 0);
+    EXPECT_EQ(v->NereastTarget({carried, target}), target);
+    Strat_CariedTurret* gun = v->MyTurrets.at(0).get();
+    EXPECT_EQ(gun->Target.get(), target) << "the mounted gun fights on";
+    EXPECT_GT(s.Pools().pools.at(int(ToolBox::PoolType::Bullets)).cachedIds.size(), 0u) << "and fired";
+}
+
+} // namespace
+} // namespace strat
