@@ -269,3 +269,25 @@ TEST(Strat_Automobile_Carier, WithoutAPathItStaysPutSkipsCarriedUnitsAndItsGunSt
 
 } // namespace
 } // namespace strat
+
+namespace strat {
+namespace {
+
+TEST(IWaveSpawnable, SetHealthTakesTheWaveValueAndNeverLeavesAMemberDeadOnArrival) {
+    UnitsScene s;
+    s.Ground(20);
+    s.Bake();
+    std::vector<IWaveSpawnable*> kinds{s.Gunner({0, 0, 0}), s.Vehicle({5, 0, 0}, 1)};
+    for (IWaveSpawnable* w : kinds) {
+        HC* hc = dynamic_cast<Component*>(w)->GetComponent<HC>();
+        for (auto [given, expected] : {std::pair{60.0f, 60.0f}, std::pair{0.0f, 1.0f}, std::pair{-5.0f, 1.0f},
+                                       std::pair{std::nanf(""), 1.0f}}) {
+            w->SetHealth(given);
+            EXPECT_EQ(hc->MaxHealth, expected) << given;
+            EXPECT_EQ(hc->CurrentHealth, expected) << given;
+        }
+    }
+}
+
+} // namespace
+} // namespace strat
