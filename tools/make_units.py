@@ -111,9 +111,9 @@ def turret(name="Turret", height_to_radius=0.0):
     return {"name": name, "layer": "PlayerUnits",
             "components": [
                 {"type": "CapsuleCollider", "Center": [0, 0.8, 0], "Height": 1.6, "Radius": 0.6, "Direction": 1},
-                health(0, 160, "@HitSpark", sunk=False),
+                health(0, 400, "@HitSpark", sunk=False),
                 {"type": "NavObstacle", "Shape": "Cylinder", "Radius": 0.7, "Height": 1.6},
-                gun(6, burst=2, interval=0.12, every=0.8, cone=10),
+                gun(10, burst=3, interval=0.1, every=0.7, cone=10),
                 {"type": "Animator", "Controller": "Turret"},
                 {"type": "Strat_SoldierTurret", "Owner": ".", "BaseRadius": 11, "HeightToRadius": height_to_radius,
                  "Anmtr": ".", "Weapon": ".", "MuzzlePoint": "./Head/Barrel/Muzzle", "TargetFinder": "./Sight",
@@ -270,7 +270,7 @@ def mounted_gun():
     return {"name": "Gun", "layer": "Enemy", "position": [0, 1.15, -0.2],
             "components": [
                 {"type": "BoxCollider", "Center": [0, 0.5, 0], "Size": [0.9, 0.6, 0.9]},
-                health(1, 80, "@HitSpark"),
+                health(1, 80, "@HitSpark", sunk=False),  # it sinks and goes home with the car
                 gun(3, burst=4, interval=0.1, every=1.4, cone=12),
                 {"type": "Animator", "Controller": "Turret"},
                 {"type": "Strat_CariedTurret", "Owner": ".", "BaseRadius": 10, "Anmtr": ".", "Weapon": ".",

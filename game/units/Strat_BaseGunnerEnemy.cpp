@@ -66,10 +66,9 @@ void Strat_BaseGunnerEnemy::SetDamage(float d) {
 }
 
 void Strat_BaseGunnerEnemy::SetHealth(float h) {
-    if (Strat_HealthController* hc = Owner.get()) {
-        hc->MaxHealth = h;
-        hc->CurrentHealth = h;
-    }
+    // Through the controller's own setter: a wave's health of 0 or NaN must not leave a
+    // member that reads dead from the start and never dies.
+    if (Strat_HealthController* hc = Owner.get()) hc->SetHealth(h);
 }
 
 void Strat_BaseGunnerEnemy::SpawnAtPoint(Vec3 p) {

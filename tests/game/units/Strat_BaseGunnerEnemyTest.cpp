@@ -243,3 +243,51 @@ TEST(Strat_Automobile_Carier, SetDamageScalesTheTurretsByTheirDesignDamage) {
 
 } // namespace
 } // namespace strat
+
+namespace strat {
+namespace {
+
+TEST(Strat_Automobile_Carier, WithoutAPathItStaysPutSkipsCarriedUnitsAndItsGunStillFights) {
+    UnitsScene s;
+    s.Ground(40);
+    s.Bake();
+    Strat_Automobile_Carier* v = s.Vehicle({0, 0, 0}, 1);
+    v->SpawnAtPoint({0, 0, 0});
+    v->SetPath({});
+    HC* carried = s.Actor("Carried", 0, {0, 0, 3});
+    HC* target = s.Actor("Target", 0, {2, 0, 6});
+    target->MaxHealth = 1e6f;
+    carried->object().SetActive(false);
+    s.Seconds(3);
+    EXPECT_LT(glm::length(v->object().position()), 0.05f);
+    EXPECT_EQ(v->CurrentSpeed, 0);
+    EXPECT_EQ(v->NereastTarget({carried, target}), target);
+    Strat_CariedTurret* gun = v->MyTurrets.at(0).get();
+    EXPECT_EQ(gun->Target.get(), target) << "the mounted gun fights on";
+    EXPECT_GT(s.Pools().pools.at(int(ToolBox::PoolType::Bullets)).cachedIds.size(), 0u) << "and fired";
+}
+
+} // namespace
+} // namespace strat
+
+namespace strat {
+namespace {
+
+TEST(IWaveSpawnable, SetHealthTakesTheWaveValueAndNeverLeavesAMemberDeadOnArrival) {
+    UnitsScene s;
+    s.Ground(20);
+    s.Bake();
+    std::vector<IWaveSpawnable*> kinds{s.Gunner({0, 0, 0}), s.Vehicle({5, 0, 0}, 1)};
+    for (IWaveSpawnable* w : kinds) {
+        HC* hc = dynamic_cast<Component*>(w)->GetComponent<HC>();
+        for (auto [given, expected] : {std::pair{60.0f, 60.0f}, std::pair{0.0f, 1.0f}, std::pair{-5.0f, 1.0f},
+                                       std::pair{std::nanf(""), 1.0f}}) {
+            w->SetHealth(given);
+            EXPECT_EQ(hc->MaxHealth, expected) << given;
+            EXPECT_EQ(hc->CurrentHealth, expected) << given;
+        }
+    }
+}
+
+} // namespace
+} // namespace strat

@@ -36,12 +36,18 @@ namespace strat::testing {
 using HC = Strat_HealthController;
 
 struct UnitsScene {
+    // With the shipped content (templates, animations, layers) or without any.
+    static WorldConfig Config(bool content) {
+        WorldConfig c;
+        if (content) c.contentDir = STRAT_SOURCE_DIR "/content";
+        return c;
+    }
     World world;
     NavMeshSystem& nav = world.System<NavMeshSystem>();
     SceneObject* bullet = nullptr;
     static constexpr float kDt = 1.0f / 60;
 
-    UnitsScene() {
+    explicit UnitsScene(bool content = false) : world(Config(content)) {
         world.CreateObject("GameManager")->AddComponent<GameManager>();
         AudioSystem& audio = world.System<AudioSystem>();
         audio.UseSilentClock();
