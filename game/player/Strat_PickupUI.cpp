@@ -4,6 +4,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/UiElement.h"
 #include "engine/ui/UiRect.h"
 #include "game/player/PickPlaceHud.h"
 #include "game/player/Strat_Pickable.h"
@@ -50,6 +51,8 @@ Strat_PickupButton* Strat_PickupUI::MakeCopy(const PickableInfo& info, float sca
     copy->object().SetLocalScale(Vec3(scale));
     copy->SetItem(info);
     copy->disabled = true;
+    // A copy flying over the joystick must not take the finger that steers.
+    if (UiElement* face = copy->GetComponent<UiElement>()) face->RaycastTarget = false;
     if (UiRect* rect = copy->GetComponent<UiRect>()) {
         rect->AnchorMin = rect->AnchorMax = Vec2(0);
         rect->Apply();

@@ -145,6 +145,32 @@ struct PickRange {
         d.y = 0;
         return glm::length(d) <= near + 0.2f;
     }
+    // The same walk by a finger on the on-screen joystick: pressed at its resting place and
+    // held pushed toward the point (screen right is world +X, screen up world +Z here).
+    bool JoystickWalkTo(Vec3 target, float near = 0.3f, float maxSeconds = 6) {
+        SceneObject* base = world.FindByPath("/Hud/Joystick/Base");
+        if (!base) return false;
+        UiSystem& ui = world.System<UiSystem>();
+        const Vec2 rest = Vec2(base->position());
+        ui.InjectPointer(1, rest, true);
+        Frames(1);
+        Vec2 at = rest;
+        for (int f = 0; f < int(maxSeconds / kDt); ++f) {
+            Vec3 d = target - player->object().position();
+            d.y = 0;
+            const float left = glm::length(d);
+            if (left <= near) break;
+            // Slower when close, so the last step does not overshoot.
+            at = rest + Vec2(d.x, d.z) / left * std::min(120.0f, 40.0f + 60 * left);
+            ui.InjectPointer(1, at, true);
+            Frames(1);
+        }
+        ui.InjectPointer(1, at, false);
+        Frames(2);
+        Vec3 d = target - player->object().position();
+        d.y = 0;
+        return glm::length(d) <= near + 0.3f;
+    }
     std::string CountText(const std::string& kind) const {
         Strat_PickupButton* b = panel->ButtonOf(kind);
         return b && b->countText ? b->countText->Text : "(no button)";

@@ -293,16 +293,16 @@ TEST_F(VehicleTest, AVehicleLeftWhilePickedIsNoCandidateAnyMore) {
 }
 
 TEST_F(PickTest, PlayedThroughTheHudAlone) {
-    // Walk to a soldier, press pick up, walk on, press the panel's button: the soldier stands
-    // where it was put down.
+    // Walk to a soldier by the joystick, press pick up, walk on, press the panel's button: the
+    // soldier stands where it was put down. Nothing but fingers on the screen.
     Strat_Pickable* unit = range.soldiers[1];
-    ASSERT_TRUE(range.WalkTo(unit->object().position(), 0.5f));
+    ASSERT_TRUE(range.JoystickWalkTo(unit->object().position(), 0.5f));
     range.Frames(2);
     ASSERT_TRUE(range.hud->PickupButton->object().activeSelf());
     range.TapPickup();
     range.Seconds(0.6f);
     ASSERT_NE(range.panel->ButtonOf("soldier"), nullptr);
-    ASSERT_TRUE(range.WalkTo({-2, 0, 6}));
+    ASSERT_TRUE(range.JoystickWalkTo({-2, 0, 6}));
     range.Tap(range.panel->ButtonOf("soldier")->object());
     const Vec3 spot = player->object().position() + player->object().forward() * 1.6f;
     range.Seconds(1);
