@@ -56,7 +56,7 @@ def bar(name, pos, size, color):
 
 def waves():
     return {"name": "Waves", "components": [
-        rect((230, 86), (0, -64), amin=(0.5, 1), pivot=(0.5, 1)),
+        rect((230, 86), (-16, -64), amin=(1, 1), pivot=(1, 1)),
         {"type": "UiImage", "Color": "uiScrim", "Texture": "rounded", "RaycastTarget": False},
         {"type": "UI_Waves", "Prep": "./Prep", "WaveActive": "./WaveActive", "WvNum": "./WvNum",
          "AliveNum": "./WaveActive/AliveNum", "TimerText": "./Prep/TimerText", "KillsSlider": "./WaveActive/KillsBar",
@@ -71,14 +71,6 @@ def waves():
                 bar("KillsBar", (0, -14), (180, 8), "team1")]}]}
 
 
-def gold():
-    return {"name": "Gold", "components": [
-        rect((120, 48), (-16, -64), amin=(1, 1), pivot=(1, 1)),
-        {"type": "UiImage", "Color": "uiScrim", "Texture": "rounded", "RaycastTarget": False}],
-        "children": [image("Coin", (30, 30), (-36, 0), "coin", texture="circle"),
-                     text("GoldText", "0", (70, 40), (16, 0), 28, "coin", align="MiddleLeft")]}
-
-
 def capture():
     # The widget stays live on its own object and shows or hides Root.
     return {"name": "CaptureWidget", "components": [rect((300, 56), (0, -330), amin=(0.5, 1)),
@@ -88,20 +80,6 @@ def capture():
                 full(), {"type": "UiImage", "Color": "uiScrim", "Texture": "rounded", "RaycastTarget": False}],
                 "children": [text("Label", "Capturing", (280, 24), (0, 12), 20, "uiBody"),
                              bar("Bar", (0, -12), (260, 12), "team0")]}]}
-
-
-def hud_button(name, label, color, visible=False):
-    b = button(name, label, (0, 0), [], color, size=(220, 76))
-    b["components"][0] = rect((220, 76), (0, 446), amin=(0.5, 0), pivot=(0.5, 0))
-    b["active"] = visible
-    return b
-
-
-def carried():
-    # Strat_PickupUI's two containers: the column of buttons and the layer icons fly in.
-    return {"name": "CarriedItems", "components": [full()], "children": [
-        {"name": "Buttons", "components": [rect((70, 0), (12, 0), amin=(0, 0.5), pivot=(0, 0.5))]},
-        {"name": "Icons", "components": [full()]}]}
 
 
 def screen_panel(name, title, color, extra, size=(440, 440), component=None, scrim="uiScrim"):
@@ -138,7 +116,7 @@ def fail_screen():
 
 def level_hud():
     banner = {"name": "WaveBanner", "active": False, "components": [
-        rect((500, 70), (0, -250), amin=(0.5, 1)),
+        rect((500, 70), (0, -400), amin=(0.5, 1)),
         {"type": "UiText", "Text": "", "FontSize": 46, "Color": "uiText", "Alignment": "MiddleCenter", "Wrap": False},
         {"type": "Animator", "Controller": "WaveBanner", "UnscaledTime": True}]}
     # Inset so that an arrow clamped to the edge shows whole.
@@ -146,14 +124,17 @@ def level_hud():
                 "components": [rect((-80, -80), amin=(0, 0), amax=(1, 1))]}
     hud = {"name": "Hud", "components": [hud_canvas(10), full()], "children": [
         {"name": "Joystick", "template": "Joystick"},  # first: whatever is drawn over it takes presses first
-        pointers, progress(), waves(), gold(),
-        {"name": "AvatarSlot", "components": [rect((120, 56), (16, -64), amin=(0, 1), pivot=(0, 1))]},
-        banner, capture(), carried(),
-        hud_button("PickupButton", "Pick up", "uiConfirm"),
-        hud_button("PlaceButton", "Get out", "uiButton")]}
+        pointers, progress(), waves(),
+        # Its level top left, above the Stats button; the money on its back under the wave panel.
+        {"name": "GoldCounter", "template": "GoldCounter", "override": {"UiRect": {"AnchoredPosition": [-16, -162]}}},
+        {"name": "PlayerAvatar", "template": "PlayerAvatar", "override": {"UiRect": {"AnchoredPosition": [16, -64]}}},
+        banner, capture(),
+        # The carried-units column, its flying icons and the pick-up and get-out buttons.
+        {"name": "PickupPanel", "template": "PickupPanel"}]}
     screens = {"name": "Screens", "components": [hud_canvas(60), full()], "children": [win_screen(), fail_screen()]}
     return {"name": "LevelHUD", "components": [
-        {"type": "Strat_LevelManager", "PickupButton": "./Hud/PickupButton", "PlaceButton": "./Hud/PlaceButton",
+        {"type": "Strat_LevelManager", "PickupButton": "./Hud/PickupPanel/PickupButton",
+         "PlaceButton": "./Hud/PickupPanel/PlaceButton", "PickUpUI": "./Hud/PickupPanel",
          "waveNumText": "./Hud/WaveBanner", "waveNumAnim": "./Hud/WaveBanner", "conditionSlider": "./Hud/Progress",
          "WinScreen": "./Screens/WinScreen", "FailScreen": "./Screens/FailScreen"}],
         "children": [hud, {"name": "StatsWindow", "template": "StatsWindow"}, screens]}

@@ -77,8 +77,8 @@ TEST_F(Strat_LevelManagerTest, TheBannerShowsEveryTextSetAfterAHide) {
 TEST_F(Strat_LevelManagerTest, ThePickUpButtonShowsExactlyWhileThereIsACandidate) {
     StubCharacter* character = Add<StubCharacter>("Character");
     StubCandidate* unit = Add<StubCandidate>("Turret");
-    SceneObject* pickup = Find("Hud/PickupButton");
-    SceneObject* place = Find("Hud/PlaceButton");
+    SceneObject* pickup = Find("Hud/PickupPanel/PickupButton");
+    SceneObject* place = Find("Hud/PickupPanel/PlaceButton");
     Frames(1);
     EXPECT_FALSE(pickup->activeSelf());
 
@@ -87,7 +87,7 @@ TEST_F(Strat_LevelManagerTest, ThePickUpButtonShowsExactlyWhileThereIsACandidate
     Frames(1);
     EXPECT_TRUE(pickup->activeSelf());
     EXPECT_FALSE(place->activeSelf());
-    Press("Hud/PickupButton");
+    Press("Hud/PickupPanel/PickupButton");
     EXPECT_EQ(unit->picked, 1);
     EXPECT_FALSE(unit->highlighted);
     EXPECT_EQ(Sounds("raise"), 1);
@@ -107,7 +107,7 @@ TEST_F(Strat_LevelManagerTest, ThePickUpButtonShowsExactlyWhileThereIsACandidate
     Frames(1);
     EXPECT_FALSE(pickup->activeSelf());
     EXPECT_TRUE(place->activeSelf());
-    Press("Hud/PlaceButton");
+    Press("Hud/PickupPanel/PlaceButton");
     EXPECT_EQ(character->placed, 1);
     EXPECT_EQ(Sounds("lower"), 1);
     Frames(1);
