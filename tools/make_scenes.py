@@ -111,20 +111,21 @@ def launch():
 
 
 def level(name, mission, index):
-    # The genre's tilted view: 55 degrees down, trailing the character (CameraTarget until the
-    # character exists) with a little lag; the level manager zooms the rig's lens.
+    # The genre's tilted view: 55 degrees down, trailing the character with a little lag; the
+    # level manager zooms the rig's lens.
     tilt, distance = 55, 20
     offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
-    return {"objects": [
+    return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
          "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
-        {"name": "CameraTarget", "position": [0, 0, 0]},
         {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "CameraRig", "Follow": "/CameraTarget", "FollowOffset": offset, "FieldOfView": 50,
+         "components": [{"type": "CameraRig", "Follow": "/Character", "FollowOffset": offset, "FieldOfView": 50,
                          "Damping": 0.25}]},
-        {"name": "Ground", "static": True, "position": [0, -0.5, 0], "scale": [60, 1, 60],
-         "components": [{"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
+        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 0], "scale": [60, 1, 60],
+         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
+                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
                          "TextureTiling": [10, 10], "CastShadows": False}]},
+        {"name": "Character", "template": "Character", "position": [0, 0, 0]},
         {"name": "Road", "components": [{"type": "LineRenderer", "Points": [[0, 0, -2.5], [0, 0, 7.5]], "Width": 0.5,
                                          "Alignment": "Ground", "Color": "road"}]},
         {"name": "PayZone", "position": [4, 0, -3], "scale": [2.5, 1, 2.5],

@@ -15,6 +15,7 @@
 #include "game/core/Extensions.h"
 #include "game/core/Transform_Extension.h"
 #include "game/meta/LevelingData.h"
+#include "game/meta/MetaServices.h"
 #include "game/player/PickPlaceHud.h"
 #include "game/player/Strat_Pickable.h"
 #include "game/player/Strat_PickupUI.h"
@@ -100,10 +101,10 @@ void Strat_Player::OnStart() {
         MyHealthController->OnDeath.Add([self = Ref<Strat_Player>(this)](const Strat_DamageInstance& d) {
             if (Strat_Player* p = self.get()) p->OnDeath(d);
         });
-    pointSpent_ =
-        LevelingData::Listen(world(), &LevelingData::OnPointSpent, [self = Ref<Strat_Player>(this)] {
-            if (Strat_Player* p = self.get()) p->LevelingPointSpent();
-        });
+    ListenToPoints();
+    recordReplaced_ = MetaServices::Of(world()).levelingReplaced.Add([self = Ref<Strat_Player>(this)] {
+        if (Strat_Player* p = self.get()) p->ListenToPoints();
+    });
     if (Strat_BaseWeapon* gun = PlayerWeapon.get()) {
         gun->Anmtr = TorsoAnimator;
         gun->MuzzlePar = Muzzle;
@@ -118,7 +119,19 @@ void Strat_Player::OnStart() {
     }
 }
 
-void Strat_Player::StopListeningToPoints() { pointSpent_.Remove(); }
+void Strat_Player::ListenToPoints() {
+    pointSpent_.Remove();
+    pointSpent_ =
+        LevelingData::Listen(world(), &LevelingData::OnPointSpent, [self = Ref<Strat_Player>(this)] {
+            if (Strat_Player* p = self.get()) p->LevelingPointSpent();
+        });
+}
+
+void Strat_Player::StopListeningToPoints() {
+    pointSpent_.Remove();
+    if (recordReplaced_) MetaServices::Of(world()).levelingReplaced.Remove(recordReplaced_);
+    recordReplaced_ = 0;
+}
 
 Vec3 Strat_Player::MoveVector(float vertical, float horizontal) {
     if (!MainCam) MainCam = Camera::Main(world());

@@ -133,6 +133,8 @@ private:
     void PlacementCircle();
     void SetWalkVolume(bool moving);
     void StopListeningToPoints();
+    // Listens for spent points on the current leveling record (again after a reset replaced it).
+    void ListenToPoints();
     Routine DelayedRestart();
 
     [[maybe_unused]] int coins = 0; // nothing reads it
@@ -144,6 +146,7 @@ private:
     float walkVolume_ = 1;                 // the footstep clip's own volume
     bool visualHidden = false;
     LevelingListener pointSpent_; // removed from the record it was added to
+    Event<>::Id recordReplaced_ = 0;
 };
 
 } // namespace strat

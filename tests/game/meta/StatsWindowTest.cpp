@@ -15,6 +15,7 @@
 #include "game/core/SoundsManager.h"
 #include "game/meta/MetaServices.h"
 #include "game/meta/PlayerData.h"
+#include "game/player/Strat_Player.h"
 #include "helpers/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST_F(StatsWindowTest, SwitchedOffBeforeItsFirstFrameItStillHearsPointsOnceOn) 
 }
 
 // A reset installs a new record: the window moves to it, and its listeners leave the old one,
-// so a record kept by someone else never calls into a window that is gone.
+// so a record kept by someone else never calls into a window (or a character) that is gone.
 TEST_F(StatsWindowTest, AfterAResetTheWindowFollowsTheNewRecordAndLeavesTheOldOne) {
     std::shared_ptr<LevelingData> old = MetaServices::Of(*world).leveling;
     old->AddExp(5);
@@ -172,7 +173,10 @@ TEST_F(StatsWindowTest, AfterAResetTheWindowFollowsTheNewRecordAndLeavesTheOldOn
     fresh.OnPointGained(); // as AddExp would
     EXPECT_TRUE(MarkShown());
 
+    // The window and the level's character both moved to the new record.
+    EXPECT_TRUE(old->OnPointSpent.Empty());
     world->Destroy(&window->object());
+    if (Strat_Player* player = Strat_Player::Instance(*world)) world->Destroy(&player->object());
     Frames(1);
     ASSERT_EQ(StatsWindow::Instance(*world), nullptr);
     // Neither record calls into the destroyed window (the sanitizer would catch it).
