@@ -107,23 +107,36 @@ TURRET_CONTROLLER = {
              {"from": "hit", "to": "rest", "exitTime": 1, "duration": 0.05}]}]}
 
 
-def turret(name="Turret", height_to_radius=0.0):
-    return {"name": name, "layer": "PlayerUnits",
-            "components": [
-                {"type": "CapsuleCollider", "Center": [0, 0.8, 0], "Height": 1.6, "Radius": 0.6, "Direction": 1},
-                health(0, 400, "@HitSpark", sunk=False),
-                {"type": "NavObstacle", "Shape": "Cylinder", "Radius": 0.7, "Height": 1.6},
-                gun(10, burst=3, interval=0.1, every=0.7, cone=10),
-                {"type": "Animator", "Controller": "Turret"},
-                {"type": "Strat_SoldierTurret", "Owner": ".", "BaseRadius": 11, "HeightToRadius": height_to_radius,
-                 "Anmtr": ".", "Weapon": ".", "MuzzlePoint": "./Head/Barrel/Muzzle", "TargetFinder": "./Sight",
-                 "AngularSpeed": 220, "NMO": "."}],
-            "children": [
-                sight(False),
-                mesh("Base", "cylinder", "team0Dark", (0, 0.15, 0), (1.3, 0.15, 1.3)),
-                mesh("Post", "cylinder", "propMetal", (0, 0.55, 0), (0.35, 0.3, 0.35)),
-                mesh("Ring", "cylinder", "team0Light", (0, 0.31, 0), (1.05, 0.03, 1.05), shadows=False),
-                *turret_head("team0", "team0Dark")]}
+def turret(name="Turret", height_to_radius=0.0, pickable=False):
+    t = {"name": name, "layer": "PlayerUnits",
+         "components": [
+             {"type": "CapsuleCollider", "Center": [0, 0.8, 0], "Height": 1.6, "Radius": 0.6, "Direction": 1},
+             health(0, 400, "@HitSpark", sunk=False),
+             {"type": "NavObstacle", "Shape": "Cylinder", "Radius": 0.7, "Height": 1.6},
+             gun(10, burst=3, interval=0.1, every=0.7, cone=10),
+             {"type": "Animator", "Controller": "Turret"},
+             {"type": "Strat_SoldierTurret", "Owner": ".", "BaseRadius": 11, "HeightToRadius": height_to_radius,
+              "Anmtr": ".", "Weapon": ".", "MuzzlePoint": "./Head/Barrel/Muzzle", "TargetFinder": "./Sight",
+              "AngularSpeed": 220, "NMO": "."}],
+         "children": [
+             sight(False),
+             mesh("Base", "cylinder", "team0Dark", (0, 0.15, 0), (1.3, 0.15, 1.3)),
+             mesh("Post", "cylinder", "propMetal", (0, 0.55, 0), (0.35, 0.3, 0.35)),
+             mesh("Ring", "cylinder", "team0Light", (0, 0.31, 0), (1.05, 0.03, 1.05), shadows=False),
+             *turret_head("team0", "team0Dark")]}
+    if pickable:
+        # Carried by the character: a kinematic body on the root, so that the child PickZone
+        # (layer Pickup, which only the character touches) reports to the root's pickable.
+        t["components"] += [
+            {"type": "PhysicsBody", "IsKinematic": True, "UseGravity": False},
+            {"type": "Outline", "Color": "uiAccent", "Width": 4},
+            {"type": "HighlightOutlineController", "outline": ["."]},
+            {"type": "Strat_Pickable", "pickableInfo": {"uniqNameID": "turret", "itemIcon": "rounded",
+                                                         "SaveBetweenScenes": True},
+             "MyTurret": ".", "highlight": "."}]
+        t["children"].append({"name": "PickZone", "layer": "Pickup", "position": [0, 0.8, 0],
+                              "components": [{"type": "SphereCollider", "IsTrigger": True, "Radius": 1.6}]})
+    return t
 
 
 def tower():
@@ -331,7 +344,7 @@ def main():
     write(ANIM, "Turret", TURRET_CONTROLLER)
     write(ANIM, "Walker", WALKER_CONTROLLER)
     write(ANIM, "Vehicle", VEHICLE_CONTROLLER)
-    write(UNITS, "Turret", turret())
+    write(UNITS, "Turret", turret(pickable=True))
     write(UNITS, "TowerTurret", tower())
     write(UNITS, "EnemyWalker", walker("EnemyWalker", "enemyWalker", "team1Dark", 60, gun(4)))
     write(UNITS, "EnemyVehicle", vehicle())

@@ -6,6 +6,7 @@
 #include "game/combat/Strat_BaseWeapon.h"
 #include "game/combat/Strat_HealthController.h"
 #include "game/combat/Strat_TargetFinder.h"
+#include "game/player/Strat_Pickable.h"
 
 namespace strat {
 
@@ -41,6 +42,16 @@ void Strat_SoldierTurret::WireUp(bool explosions) {
         w->Owner = owner;
         w->Anmtr = Anmtr;
         w->MuzzlePar = MuzzlePoint;
+    }
+    // A carriable unit steps out of the navigation while it is carried.
+    if (Strat_Pickable* pickable = GetComponent<Strat_Pickable>()) {
+        Ref<Strat_SoldierTurret> self(this);
+        pickable->OnPick.Add([self](Strat_Player&) {
+            if (Strat_SoldierTurret* s = self.get()) s->OnPicked();
+        });
+        pickable->OnPlace.Add([self](Vec3) {
+            if (Strat_SoldierTurret* s = self.get()) s->OnPlaced();
+        });
     }
 }
 

@@ -5,8 +5,7 @@
 // nearest one is chosen again on the next frame. Soldiers, enemies and vehicle turrets derive
 // from it.
 //
-// The carrying hooks (OnPicked / OnPlaced) are plain methods until a pick-up component exists to
-// call them.
+// The carrying hooks (OnPicked / OnPlaced) follow the Strat_Pickable on the unit's object, if any.
 #include "game/units/Strat_BaseTurret.h"
 
 #include <vector>

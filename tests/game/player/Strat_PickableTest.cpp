@@ -2,6 +2,7 @@
 // carried list and the panel, putting down in front of the character, vehicles.
 #include "game/player/Strat_Pickable.h"
 
+#include "engine/nav/NavObstacle.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Outline.h"
 #include "game/level/Strat_LevelManager.h"
@@ -353,6 +354,40 @@ TEST_F(PickTest, TheLevelManagerShowsThePickupButtonExactlyWithACandidate) {
     range.Seconds(0.6f);
     EXPECT_FALSE(unit->Picked);
     EXPECT_NE(range.panel->ButtonOf("soldier"), nullptr) << "the panel is left as it was";
+}
+
+} // namespace
+} // namespace strat
+
+namespace strat {
+namespace {
+
+// The shipped turret is carriable too: outlined as the candidate, out of the navigation while
+// carried, back in it where it is put down.
+TEST_F(PickTest, TheShippedTurretIsCarriedAndStepsOutOfTheNavigationMeanwhile) {
+    SceneObject* stored = world.Template("Turret");
+    ASSERT_NE(stored, nullptr);
+    Strat_Pickable* turret =
+        world.Instantiate(*stored, Vec3(-3, 0, -3), Quat(1, 0, 0, 0))->GetComponent<Strat_Pickable>();
+    ASSERT_NE(turret, nullptr);
+    auto* obstacle = turret->GetComponent<NavObstacle>();
+    ASSERT_NE(obstacle, nullptr);
+    range.Frames(2);
+    EXPECT_TRUE(obstacle->enabled());
+    ASSERT_TRUE(range.WalkTo({-3, 0, -4.2f}, 0.3f));
+    range.Frames(2);
+    ASSERT_EQ(Candidate(), turret);
+    EXPECT_TRUE(Outlined(turret));
+    range.TapPickup();
+    range.Seconds(0.6f);
+    EXPECT_TRUE(turret->Picked);
+    EXPECT_FALSE(obstacle->enabled());
+    ASSERT_TRUE(range.WalkTo({2, 0, -2}));
+    range.Tap(range.panel->ButtonOf("turret")->object());
+    range.Seconds(0.6f);
+    EXPECT_FALSE(turret->Picked);
+    EXPECT_TRUE(turret->object().activeInTree());
+    EXPECT_TRUE(obstacle->enabled());
 }
 
 } // namespace
