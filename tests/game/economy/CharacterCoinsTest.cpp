@@ -10,6 +10,8 @@
 #include "game/economy/Strat_ui_goldCounter.h"
 #include "game/player/Strat_Player.h"
 
+#include "helpers/ShippedContent.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,14 +21,8 @@ namespace {
 
 constexpr float kDt = 1.0f / 60;
 
-WorldConfig RangeConfig() {
-    WorldConfig c;
-    c.contentDir = STRAT_SOURCE_DIR "/content";
-    return c;
-}
-
 struct CoinRange : ::testing::Test {
-    World world{RangeConfig()};
+    World world{test::ShippedContent()};
     Strat_Player* player = nullptr;
     Strat_ResCollector* stack = nullptr;
     UiText* counter = nullptr;

@@ -11,7 +11,9 @@
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 
+#include "helpers/ShippedContent.h"
 #include <gmock/gmock.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,14 +23,8 @@
 namespace strat {
 namespace {
 
-WorldConfig WithContent() {
-    WorldConfig c;
-    c.contentDir = STRAT_SOURCE_DIR "/content";
-    return c;
-}
-
 struct JoystickTest : ::testing::Test {
-    World world{WithContent()};
+    World world{test::ShippedContent()};
     SceneObject* hud = nullptr;
     JoystickControllerv2* joystick = nullptr;
     SceneObject* base = nullptr;

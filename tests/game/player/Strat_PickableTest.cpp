@@ -10,6 +10,8 @@
 
 #include "PickRange.h"
 
+#include "helpers/ShippedContent.h"
+
 #include <gtest/gtest.h>
 
 namespace strat {
@@ -17,14 +19,8 @@ namespace {
 
 using test::PickRange;
 
-WorldConfig RangeConfig() {
-    WorldConfig c;
-    c.contentDir = STRAT_SOURCE_DIR "/content";
-    return c;
-}
-
 struct PickTest : ::testing::Test {
-    World world{RangeConfig()};
+    World world{test::ShippedContent()};
     PickRange range{world};
     Strat_Player* player = nullptr;
     PickPlaceHud& hud = PickPlaceHud::Of(world);

@@ -8,6 +8,8 @@
 #include "game/player/Strat_Pickable.h"
 #include "game/player/Strat_Player.h"
 
+#include "helpers/ShippedContent.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,14 +20,8 @@ namespace {
 using HC = Strat_HealthController;
 constexpr float kDt = 1.0f / 60.0f;
 
-WorldConfig RangeConfig() {
-    WorldConfig c;
-    c.contentDir = STRAT_SOURCE_DIR "/content";
-    return c;
-}
-
 struct ShootingTest : ::testing::Test {
-    World world{RangeConfig()};
+    World world{test::ShippedContent()};
     Strat_Player* player = nullptr;
     Strat_BaseWeapon* gun = nullptr;
     std::vector<HC*> dummies;
