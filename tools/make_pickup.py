@@ -48,7 +48,7 @@ def pickable_soldier():
     return {"name": "PickableSoldier", "layer": "PlayerUnits", "components": [
         {"type": "CapsuleCollider", "Center": [0, 0.8, 0], "Radius": 0.35, "Height": 1.6},
         {"type": "PhysicsBody", "IsKinematic": True, "UseGravity": False},
-        {"type": "Strat_HealthController", "Team": 0, "MaxHealth": 60},
+        {"type": "Strat_HealthController", "Team": 0, "MaxHealth": 60, "BulletTargets": ["AimPoint"]},
         {"type": "Strat_BaseTurret", "Owner": ".", "BaseRadius": 6},
         {"type": "Outline", "Color": "uiAccent", "Width": 4},
         {"type": "HighlightOutlineController", "outline": ["."]},
@@ -58,6 +58,7 @@ def pickable_soldier():
         "children": [
             {"name": "PickZone", "layer": "Pickup", "position": [0, 0.8, 0],
              "components": [{"type": "SphereCollider", "IsTrigger": True, "Radius": 1.2}]},
+            {"name": "AimPoint", "position": [0, 0.8, 0]},
             part("Body", "capsule", (0, 0.7, 0), (0.55, 0.35, 0.45), "team0"),
             part("Head", "sphere", (0, 1.35, 0), 0.32, "team0Light"),
             part("Base", "cylinder", (0, 0.04, 0), (0.6, 0.04, 0.6), "team0Dark", shadows=False)]}

@@ -11,7 +11,24 @@ UNITS = os.path.join(HERE, "..", "content", "templates", "units")
 ANIM = os.path.join(HERE, "..", "content", "anim", "units")
 
 
+def aimed(o):
+    # Shots aim at a unit's aiming points; without one they would aim at its feet and dive into
+    # the ground. Every object with a health controller gets an AimPoint at its body's middle.
+    comps = o.get("components", [])
+    hc = next((c for c in comps if c.get("type") == "Strat_HealthController"), None)
+    if hc is not None and "BulletTargets" not in hc:
+        body = next((c for c in comps if c.get("type") in ("CapsuleCollider", "BoxCollider")), None)
+        y = body.get("Center", [0, 0.9, 0])[1] if body else 0.9
+        hc["BulletTargets"] = ["AimPoint"]
+        o.setdefault("children", []).append({"name": "AimPoint", "position": [0, y, 0]})
+    for c in o.get("children", []):
+        aimed(c)
+    return o
+
+
 def write(folder, name, data):
+    if folder == UNITS:
+        data = aimed(data)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as f:
         json.dump(data, f, indent=1, ensure_ascii=False)
