@@ -10,6 +10,7 @@
 #include "game/level/MovePath.h"
 #include "game/level/Strat_LevelManager.h"
 #include "game/level/Strat_UIConditionSlider.h"
+#include "game/level/ui_WorldOffscreenPointer.h"
 #include "game/meta/GameManager.h"
 #include "game/units/IWaveSpawnable.h"
 
@@ -364,6 +365,21 @@ TEST_F(WaveSystemTest, ABossWithoutAFirstSpawnerKeepsItsOwnPathAndEndsTheWaves) 
     boss->CurrentHealth = 0;
     Frames(1);
     EXPECT_TRUE(w->WavesEnded);
+}
+
+TEST_F(WaveSystemTest, MarkersLinkedEarlyStayHiddenUntilTheSystemRunsAndGoAtTheEnd) {
+    SceneObject* marker = world.CreateObject("Marker", &spawner->object());
+    auto* pointer = marker->AddComponent<ui_WorldOffscreenPointer>();
+    auto* w = System({Wave{{Entry(1, 0, 1)}, {}}, Wave{{Entry(1, 0, 1)}, {}}});
+    w->LinkMarkers();                    // the scene manager, before the region turns the system on
+    ASSERT_EQ(w->MyPointers.size(), 2u); // once per entry on that spawner
+    EXPECT_FALSE(pointer->enabled());
+    EXPECT_FALSE(marker->activeSelf());
+    Start();
+    EXPECT_TRUE(marker->activeSelf());
+    EXPECT_TRUE(pointer->enabled());
+    w->ForceComplete();
+    EXPECT_FALSE(marker->activeSelf());
 }
 
 } // namespace
