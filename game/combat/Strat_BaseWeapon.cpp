@@ -212,23 +212,7 @@ bool Strat_BaseWeapon::FirstMaintainThisFrame() {
 }
 
 void Strat_BaseWeapon::MaintainShooting() {
-    if (!FirstMaintainThisFrame()) return;
-    const float dt = world().time().deltaTime;
-    for (size_t i = 0; i < TSH.size();) {
-        if (TSH[i].shotdelay > 0) {
-            TSH[i].shotdelay -= dt;
-            if (TSH[i].shotdelay <= 0) {
-                TSH[i].shot = true;
-                if (!Fire(TSH[i])) return;
-                if (i >= TSH.size()) return; // the shot's own reactions reset the weapon
-            }
-        }
-        StepFlare(TSH[i], dt);
-        if (Finished(TSH[i]))
-            TSH.erase(TSH.begin() + static_cast<long>(i));
-        else
-            ++i;
-    }
+    AdvanceShots([this](TurretShotHelper& rec) { return Fire(rec); });
 }
 
 bool Strat_BaseWeapon::InAngle() const {

@@ -5,6 +5,7 @@
 // each shot as a record that fires a pooled projectile and a muzzle flash after their delays,
 // aimed at a random aiming point of the target with a spread that widens along the burst.
 #include "engine/core/Component.h"
+#include "engine/core/World.h"
 
 #include <string>
 #include <vector>
@@ -77,6 +78,29 @@ protected:
     // The character advances its gun's shots itself as well as the gun's own frame tick: only
     // the first call in a frame counts, so delays run at the designer's pace.
     bool FirstMaintainThisFrame();
+    // The walk over the scheduled shots that every weapon shares: counts each record's delays
+    // down, fires it with `fire` (false: later records wait for the next frame), shows its flash
+    // and drops it once finished.
+    template <class FireFn>
+    void AdvanceShots(FireFn&& fire) {
+        if (!FirstMaintainThisFrame()) return;
+        const float dt = world().time().deltaTime;
+        for (size_t i = 0; i < TSH.size();) {
+            if (TSH[i].shotdelay > 0) {
+                TSH[i].shotdelay -= dt;
+                if (TSH[i].shotdelay <= 0) {
+                    TSH[i].shot = true;
+                    if (!fire(TSH[i])) return;
+                    if (i >= TSH.size()) return; // the shot's own reactions reset the weapon
+                }
+            }
+            StepFlare(TSH[i], dt);
+            if (Finished(TSH[i]))
+                TSH.erase(TSH.begin() + static_cast<long>(i));
+            else
+                ++i;
+        }
+    }
     // Fills and starts a projectile just spawned at the muzzle.
     void LaunchAt(Strat_Projectile& p);
 

@@ -53,23 +53,10 @@ void Strat_GrenadeLauncher::FireBomb() {
 }
 
 void Strat_GrenadeLauncher::MaintainShooting() {
-    if (!FirstMaintainThisFrame()) return;
-    const float dt = world().time().deltaTime;
-    for (size_t i = 0; i < TSH.size();) {
-        if (TSH[i].shotdelay > 0) {
-            TSH[i].shotdelay -= dt;
-            if (TSH[i].shotdelay <= 0) {
-                TSH[i].shot = true;
-                FireBomb();
-                if (i >= TSH.size()) return;
-            }
-        }
-        StepFlare(TSH[i], dt);
-        if (Finished(TSH[i]))
-            TSH.erase(TSH.begin() + static_cast<long>(i));
-        else
-            ++i;
-    }
+    AdvanceShots([this](TurretShotHelper&) {
+        FireBomb();
+        return true;
+    });
 }
 
 } // namespace strat
