@@ -54,12 +54,7 @@ Strat_Automobile_Carier::NereastTarget(const std::vector<Ref<Strat_HealthControl
 }
 
 void Strat_Automobile_Carier::ProbeAndCacheRandomPointAround(Vec3 around, float rad) {
-    const float r1 = Extensions::Rng().Range(-1.0f, 1.0f);
-    const float r2 = Extensions::Rng().Range(-1.0f, 1.0f);
-    const Vec3 candidate{around.x + r2 * rad, around.y, around.z + r1 * rad};
-    const NavMeshSystem* nav = world().FindSystem<NavMeshSystem>();
-    Vec3 hit;
-    CachePoint = nav && nav->SamplePosition(candidate, 3, hit) ? hit : around;
+    CachePoint = RandomMeshPointAround(around, rad);
 }
 
 void Strat_Automobile_Carier::BeginPath() {

@@ -33,7 +33,6 @@ public:
     SoundsManager::EmitterPtr walkSound; // the looping footsteps; empty when none plays
 
     static constexpr float kReachedDistance = 1; // a walk destination closer than this is reached
-    static constexpr float kMeshProbeRadius = 3; // how far a drawn destination may snap to the mesh
 
     // Draws a point in the square of half-width rad around `around` and keeps the mesh point
     // nearest to it (within kMeshProbeRadius), or `around` itself when the mesh is not near.

@@ -3,6 +3,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/nav/NavMeshSystem.h"
 #include "game/combat/Strat_HealthController.h"
 #include "game/core/Extensions.h"
 
@@ -38,6 +39,15 @@ void Strat_BaseTurret::GoTo(NavAgent& agent, Vec3 p) {
     nextRetry_ = now + double(kRetrySeconds * (1 + Extensions::Rng().Range(0.0f, 1.0f)));
     destIssued_ = true;
     agent.SetDestination(p);
+}
+
+Vec3 Strat_BaseTurret::RandomMeshPointAround(Vec3 around, float rad) const {
+    const float r1 = Extensions::Rng().Range(-1.0f, 1.0f);
+    const float r2 = Extensions::Rng().Range(-1.0f, 1.0f);
+    const Vec3 candidate{around.x + r2 * rad, around.y, around.z + r1 * rad};
+    const NavMeshSystem* nav = world().FindSystem<NavMeshSystem>();
+    Vec3 hit;
+    return nav && nav->SamplePosition(candidate, kMeshProbeRadius, hit) ? hit : around;
 }
 
 } // namespace strat

@@ -35,6 +35,10 @@ protected:
     // after kRetrySeconds (up to twice that, drawn at random), so a unit that cannot get closer does not
     // spend the navigation system's per-frame searches frame after frame.
     void GoTo(NavAgent& agent, Vec3 p);
+    // A point drawn in the square of half side `rad` around `around`, snapped to the nearest
+    // mesh point within kMeshProbeRadius; `around` itself when the mesh is not near.
+    Vec3 RandomMeshPointAround(Vec3 around, float rad) const;
+    static constexpr float kMeshProbeRadius = 3;
     // The next GoTo searches whatever it is given (after a warp or a respawn).
     void ForgetDestination() { destIssued_ = false; }
 
