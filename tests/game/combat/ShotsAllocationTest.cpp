@@ -19,6 +19,8 @@
 #include "game/meta/GameManager.h"
 #include "shared/AllocCounter.h"
 
+#include "helpers/ShotSounds.h"
+
 #include <gtest/gtest.h>
 
 namespace strat {
@@ -44,24 +46,7 @@ struct ShotsAllocationTest : ::testing::Test {
     int hits = 0;
 
     ShotsAllocationTest() {
-        AudioSystem& audio = world.System<AudioSystem>();
-        audio.UseSilentClock();
-        AudioClip clip;
-        clip.name = "shot";
-        clip.sampleRate = 8000;
-        clip.samples.assign(1600, 0.1f); // 0.2 s
-        audio.AddClip(clip);
-        audio.AddMixer("SFX");
-        world.CreateObject("GameManager")->AddComponent<GameManager>();
-        SceneObject* cam = world.CreateObject("Camera");
-        cam->SetTag("MainCamera");
-        cam->AddComponent<Camera>();
-        SceneObject* emitter = world.CreateTemplate("SoundEmitter");
-        emitter->AddComponent<AudioSource>();
-        auto* sounds = world.CreateObject("Sounds")->AddComponent<SoundsManager>();
-        sounds->Mixers = {"SFX"};
-        sounds->soundEmitterTemplate = emitter;
-        sounds->Groups = {{"fx", {{"shot", {{"shot", 1, 1, 0.1f}}}}}};
+        test::StandUpShotSounds(world, 1600); // a shot clip of 0.2 s
 
         SceneObject* bullet = world.CreateTemplate("Bullet");
         auto* col = bullet->AddComponent<SphereCollider>();

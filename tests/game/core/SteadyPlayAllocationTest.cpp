@@ -14,6 +14,8 @@
 #include "game/meta/GameManager.h"
 #include "shared/AllocCounter.h"
 
+#include "helpers/ShotSounds.h"
+
 #include <gtest/gtest.h>
 
 namespace strat {
@@ -48,26 +50,7 @@ struct SteadyPlayTest : ::testing::Test {
     int listened = 0;
 
     SteadyPlayTest() {
-        AudioSystem& audio = world.System<AudioSystem>();
-        audio.UseSilentClock();
-        AudioClip clip;
-        clip.name = "shot";
-        clip.sampleRate = 8000;
-        clip.samples.assign(2000, 0.1f); // 0.25 s
-        audio.AddClip(clip);
-        audio.AddMixer("SFX");
-
-        world.CreateObject("GameManager")->AddComponent<GameManager>();
-        SceneObject* cam = world.CreateObject("Camera");
-        cam->SetTag("MainCamera");
-        cam->AddComponent<Camera>();
-
-        SceneObject* emitter = world.CreateTemplate("SoundEmitter");
-        emitter->AddComponent<AudioSource>();
-        auto* sounds = world.CreateObject("Sounds")->AddComponent<SoundsManager>();
-        sounds->Mixers = {"SFX"};
-        sounds->soundEmitterTemplate = emitter;
-        sounds->Groups = {{"fx", {{"shot", {{"shot", 1, 1, 0.1f}}}}}};
+        test::StandUpShotSounds(world, 2000); // a shot clip of 0.25 s
 
         // A shot flies a moment and goes home by itself; its trigger meets the targets.
         SceneObject* shot = world.CreateTemplate("Shot");
