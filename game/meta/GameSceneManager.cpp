@@ -1,6 +1,7 @@
 #include "game/meta/GameSceneManager.h"
 
 #include "engine/core/ComponentType.h"
+#include "engine/core/SceneObject.h"
 #include "game/level/Region.h"
 
 namespace strat {
