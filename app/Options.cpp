@@ -21,6 +21,7 @@ const char* Usage() {
            "  --seed N            seed of the random source\n"
            "  --autoplay          a bot plays with the joystick and HUD buttons\n"
            "  --screenshot FILE   write the last frame to a PNG\n"
+           "  --map               the screenshot is a top-down map of the level\n"
            "  --window WxH        window size in pixels (default 540x960)\n"
            "  --record FILE       write the seed and every input with its frame number to FILE\n"
            "  --replay FILE       play a recording back (its seed and scene; windowed or headless)\n"
@@ -90,6 +91,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.realtime = true;
         else if (a == "--autoplay")
             o.autoplay = true;
+        else if (a == "--map")
+            o.map = true;
         else if (a == "--check-content")
             o.checkContent = true;
         else if (a == "--help" || a == "-h")
@@ -141,6 +144,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             error = "unknown flag " + a;
             return false;
         }
+    }
+    if (o.map && o.screenshot.empty()) {
+        error = "--map draws the --screenshot: give both";
+        return false;
     }
     if (!o.record.empty() && !o.replay.empty()) {
         error = "--record and --replay cannot be used together";

@@ -2,6 +2,7 @@
 
 #include "app/Autoplay.h"
 #include "app/InputRecording.h"
+#include "app/MapView.h"
 #include "app/StateHash.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
@@ -291,6 +292,7 @@ int Run(const Options& opts) {
     int rc = 0;
     if (!opts.screenshot.empty()) {
         std::string error;
+        if (opts.map && ShowMap(world)) world.Step(0);
         if (render.SaveScreenshot(opts.screenshot, &error)) {
             log::Info("screenshot written to {}", opts.screenshot.string());
         } else {
