@@ -21,6 +21,7 @@ const char* Usage() {
            "  --seed N            seed of the random source\n"
            "  --autoplay          a bot plays with the joystick and HUD buttons\n"
            "  --screenshot FILE   write the last frame to a PNG\n"
+           "  --profile           print each scene's CPU time per frame by phase, mean and busiest\n"
            "  --map               the screenshot is a top-down map of the level\n"
            "  --window WxH        window size in pixels (default 540x960)\n"
            "  --record FILE       write the seed and every input with its frame number to FILE\n"
@@ -91,6 +92,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.realtime = true;
         else if (a == "--autoplay")
             o.autoplay = true;
+        else if (a == "--profile")
+            o.profile = true;
         else if (a == "--map")
             o.map = true;
         else if (a == "--check-content")

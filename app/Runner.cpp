@@ -3,6 +3,7 @@
 #include "app/Autoplay.h"
 #include "app/InputRecording.h"
 #include "app/MapView.h"
+#include "app/RunProfile.h"
 #include "app/StateHash.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
@@ -231,6 +232,7 @@ int Run(const Options& opts) {
     using Clock = std::chrono::steady_clock;
     const float step = 1.0f / 60.0f;
     int64_t frame = 0;
+    RunProfile profile;
     const auto start = Clock::now();
     auto last = start;
     auto nextFrame = start;
@@ -256,6 +258,7 @@ int Run(const Options& opts) {
         world.Step(dt);
         ++frame;
         recorder.SetFramesDone(frame);
+        if (opts.profile) profile.Frame(world);
         if (opts.autoplay) bot.Frame(world);
         if (windowed) {
             if (world.input().KeyDown(Key::F1)) inspector.Toggle();
@@ -300,6 +303,7 @@ int Run(const Options& opts) {
             rc = 1;
         }
     }
+    profile.Flush();
     // Printed before quitting: the state the run ended in, for comparing runs and replays.
     log::Info("state hash: {:016x}", StateHash(world));
     world.input().SetTap(nullptr);
@@ -314,8 +318,9 @@ int Run(const Options& opts) {
     }
     world.NotifyQuit();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("ran %lld frames (%.2f s of game time, %.2f s wall)\n", static_cast<long long>(frame),
-                world.time().time, wall);
+    std::printf("ran %lld frames (%.2f s of game time, %.2f s wall, %.0fx real time)\n",
+                static_cast<long long>(frame), world.time().time, wall,
+                wall > 0 ? world.time().time / wall : 0.0);
     return rc;
 }
 
