@@ -110,7 +110,7 @@ def turret_building(cost=15):
         "children": [plot((3, 3)), tower, zone_copy(cost, (0, 0, -3.4))]}
 
 
-def wall(cost=10, length=8):
+def wall(cost=10, length=6):
     # A low stone wall across the way; it blocks walkers once built.
     blocks = [part(f"Block{i}", "cube", (-length / 2 + 0.5 + i, 0.6, 0), (0.96, 1.2, 0.8),
                    "propStone" if i % 2 else "neutral") for i in range(length)]
@@ -134,8 +134,9 @@ def coin_pile(center, count, spacing=0.38):
 
 
 def zones_test():
-    # The character, 30 coins just ahead, a barracks up on the left, a tower plot on the right
-    # and a wall plot beyond: enough to buy three soldiers, or a tower and a wall.
+    # The character, 30 coins just ahead, a barracks up ahead with its door toward the camera,
+    # a tower plot on the right and a wall plot beyond it: enough for three soldiers, or a tower
+    # and a wall.
     tilt, distance = 55, 20
     offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
@@ -155,9 +156,9 @@ def zones_test():
                          "TextureTiling": [10, 10], "CastShadows": False}]},
         {"name": "Character", "template": "Character", "position": [0, 0, 0]},
         coin_pile((0, 3.5), 30),
-        {"name": "Barracks", "template": "Barracks", "position": [-7, 0, 8]},
-        {"name": "TurretBuilding", "template": "TurretBuilding", "position": [6, 0, 9]},
-        {"name": "Wall", "template": "Wall", "position": [0, 0, 17]},
+        {"name": "Barracks", "template": "Barracks", "position": [1, 0, 16], "rotation": [0, 180, 0]},
+        {"name": "TurretBuilding", "template": "TurretBuilding", "position": [4.2, 0, 5]},
+        {"name": "Wall", "template": "Wall", "position": [6, 0, 15]},
         {"name": "LevelHUD", "template": "LevelHUD", "override": {"Strat_LevelManager": {"ViewCamera": "/LevelCamera"}}}]}
 
 
