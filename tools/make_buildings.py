@@ -32,9 +32,12 @@ def pay_zone(cost=10, size=3.0):
     sign = {"name": "Sign", "position": [0, 0.02, 0], "rotation": [90, 0, 0], "scale": 0.01,
             "components": [{"type": "Canvas", "Mode": "WorldSpace"}, rect((px, px))],
             "children": [
+                {"name": "Back", "components": [
+                    rect((px - 2 * edge, px - 2 * edge)),
+                    {"type": "UiImage", "Color": "payZoneFill", "RaycastTarget": False}]},
                 {"name": "Fill", "components": [
                     rect((px - 2 * edge, px - 2 * edge)),
-                    {"type": "UiImage", "Color": "payZoneFill", "FillAmount": 0, "FillMethod": "Vertical",
+                    {"type": "UiImage", "Color": "payZonePaid", "FillAmount": 0, "FillMethod": "Vertical",
                      "FillOrigin": "Start", "RaycastTarget": False}]},
                 bar("EdgeTop", px, edge, (0, (px - edge) / 2)), bar("EdgeBottom", px, edge, (0, -(px - edge) / 2)),
                 bar("EdgeLeft", edge, px, (-(px - edge) / 2, 0)), bar("EdgeRight", edge, px, ((px - edge) / 2, 0)),
@@ -42,15 +45,18 @@ def pay_zone(cost=10, size=3.0):
                     rect((px - 2 * edge - 40, 16), (0, -(px / 2) + edge + 22)),
                     {"type": "UiImage", "Color": "uiText", "Texture": "rounded", "FillAmount": 0,
                      "RaycastTarget": False}]},
-                {"name": "Price", "components": [rect((px - 40, 130), (0, 10))], "children": [
-                    {"name": "Coin", "components": [rect((84, 84), (-62, 0)),
+                # White on a dark plate reads over the fill, the bare mark and the grass alike.
+                {"name": "Price", "components": [rect((236, 136), (0, 40)),
+                                                 {"type": "UiImage", "Color": "payZonePlate", "Texture": "rounded",
+                                                  "RaycastTarget": False}], "children": [
+                    {"name": "Coin", "components": [rect((84, 84), (-64, 0)),
                                                     {"type": "UiImage", "Color": "coin", "Texture": "circle",
                                                      "RaycastTarget": False}],
                      "children": [{"name": "Mark", "components": [
                          rect((44, 44)), {"type": "UiImage", "Color": "coinDark", "Texture": "circle",
                                           "RaycastTarget": False}]}]},
                     {"name": "Value", "components": [
-                        rect((150, 130), (50, 0)),
+                        rect((140, 130), (46, 0)),
                         {"type": "UiText", "Text": str(cost), "FontSize": 110, "Color": "uiText",
                          "Alignment": "MiddleLeft"}]}]}]}
     return {"name": "PayZone", "layer": "Zones", "components": [
@@ -87,7 +93,7 @@ def barracks():
             "children": [{"name": "Door", "position": [0, 0, 1.9]}, {"name": "Out", "position": [0, 0, 3.6]}]}
     gather = {"name": "GatherPoint", "position": [-1.5, 0, 7.2],
               "components": [{"type": "UnitsGatherPoint", "CellSize": 1.5, "FieldWidthInCells": 3}],
-              "children": [part("Mark", "plane", (1.5, 0.01, -0.75), (4.6, 1, 3.1), "#2f7bff33", shadows=False)]}
+              "children": [part("Mark", "plane", (1.5, 0.01, -0.75), (4.6, 1, 3.1), "gatherMark", shadows=False)]}
     gather["children"][0]["components"][0]["Decal"] = True
     return {"name": "Barracks", "components": [
         {"type": "Strat_Barracks", "BuyZone": "PayZone", "SpawnPath": "SpawnPath", "SpawnTemplates": BARRACKS_UNITS,

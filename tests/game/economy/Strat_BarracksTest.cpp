@@ -147,7 +147,8 @@ TEST_F(BarracksTest, CellPositionsFollowTheWidthAndAWidthBelowOneIsOnePerRow) {
     Spot({1, 0, 2}, 0, 1.5f, 3);
     struct Case {
         int width, cell, column, row;
-    } cases[] = {{3, 0, 0, 0}, {3, 2, 2, 0}, {3, 3, 0, 1}, {3, 7, 1, 2}, {1, 2, 0, 2}, {0, 2, 0, 2}, {-4, 1, 0, 1}};
+    } cases[] = {{3, 0, 0, 0}, {3, 2, 2, 0}, {3, 3, 0, 1}, {3, 7, 1, 2},
+                 {1, 2, 0, 2}, {0, 2, 0, 2}, {-4, 1, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << ", cell " << c.cell);
         spot->FieldWidthInCells = c.width;
