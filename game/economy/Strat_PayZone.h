@@ -40,8 +40,6 @@ public:
     float FillFraction() const;
     // How far the entry delay has run, 0..1 (run out for a delay of 0 or less).
     float DelayFraction() const;
-    float DelayTimer() const { return delay_timer; }
-    int SentSinceCompletion() const { return counter; }
 
     // An item that has done its job: back to the pool that made it, else destroyed.
     static void GiveBack(SceneObject& item);
