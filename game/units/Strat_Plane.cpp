@@ -1,6 +1,7 @@
 #include "game/units/Strat_Plane.h"
 
 #include "engine/core/ComponentType.h"
+#include "engine/core/World.h"
 #include "engine/core/SceneObject.h"
 #include "game/level/MovePath.h"
 #include "game/level/Strat_LevelManager.h"

@@ -1,6 +1,7 @@
 #include "game/units/Strat_PlaneBuy.h"
 
 #include "engine/core/ComponentType.h"
+#include "engine/core/World.h"
 #include "game/economy/Strat_PayZone.h"
 #include "game/units/Strat_Plane.h"
 

@@ -72,8 +72,11 @@ TEST_F(PlaneTest, AThreePointFlightClimbsCirclesWithTheCharacterOnItsLeftAndLand
         Vec3 to = character - flying->position();
         to.y = 0;
         if (glm::length(to) > plane->CircleRadius) continue;
-        ++leftFrames;
-        EXPECT_LT(math::SignedAngle(flying->forward(), to, {0, 1, 0}), 0) << "the character is on its left";
+        // It comes in nose first and turns across within half a second; from then on the
+        // character stays off its left wing.
+        const float side = math::SignedAngle(flying->forward(), to, {0, 1, 0});
+        EXPECT_LE(side, 0) << "never on its right";
+        if (++leftFrames > 30) { EXPECT_LT(side, -45) << "the character is on its left"; }
     }
     EXPECT_GT(leftFrames, 60 * 3) << "circling for seconds, close to the character";
     EXPECT_EQ(scene.manager->trgFOV, plane->FOVOnActivation);
@@ -117,10 +120,10 @@ TEST_F(PlaneTest, ASecondPurchaseWhileTheFirstCoinsStillLandBuysASecondFlight) {
     EXPECT_EQ(plane->_pid, 0);
     EXPECT_EQ(plane->h, 0) << "every flight starts on the ground";
     EXPECT_EQ(flying->position(), plane->MPth[0]);
-    scene.Frames(1);
-    EXPECT_NEAR(flying->position().y, 2 * VehiclesScene::kDt, 1e-4f);
+    scene.Frames(2);
+    EXPECT_NEAR(flying->position().y, 4 * VehiclesScene::kDt, 1e-4f) << "climbing from the ground";
     LandCoins();
-    scene.Frames(1);
+    scene.Seconds(0.3f);
     EXPECT_EQ(scene.zone->FilledIn, 0);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using test::VehiclesScene;
 
-struct VehicleTest : ::testing::Test {
+struct PlayerVehicleTest : ::testing::Test {
     World world{test::ShippedContent()};
     VehiclesScene scene{world};
     Strat_PlayerVehicle* car = nullptr;
@@ -44,7 +44,7 @@ struct VehicleTest : ::testing::Test {
     }
 };
 
-TEST_F(VehicleTest, LetGoAtFullSpeedItCoastsStraightAndStopsAfterOneAndAQuarterSeconds) {
+TEST_F(PlayerVehicleTest, LetGoAtFullSpeedItCoastsStraightAndStopsAfterOneAndAQuarterSeconds) {
     car->CurrentSpeed = 5;
     const Vec3 start = car->object().position();
     const Vec3 fwd = car->object().forward();
@@ -59,7 +59,7 @@ TEST_F(VehicleTest, LetGoAtFullSpeedItCoastsStraightAndStopsAfterOneAndAQuarterS
     EXPECT_NEAR(glm::length(moved - fwd * glm::dot(moved, fwd)), 0, 1e-3f) << "straight on";
 }
 
-TEST_F(VehicleTest, NinetyDegreesOffItSlowsTurnsHarderEachFrameAndIsBackToFullSpeedOnCourse) {
+TEST_F(PlayerVehicleTest, NinetyDegreesOffItSlowsTurnsHarderEachFrameAndIsBackToFullSpeedOnCourse) {
     ASSERT_NEAR(Heading(), 0, 1e-3f);
     car->Input = {1, 0, 0};
     float bonus = car->angBns;
@@ -82,7 +82,7 @@ TEST_F(VehicleTest, NinetyDegreesOffItSlowsTurnsHarderEachFrameAndIsBackToFullSp
     EXPECT_NEAR(car->CurrentSpeed, car->MoveSpeed, 1e-4f);
 }
 
-TEST_F(VehicleTest, APushShorterThanTheRootOfZeroPointThreeIsNoInput) {
+TEST_F(PlayerVehicleTest, APushShorterThanTheRootOfZeroPointThreeIsNoInput) {
     struct Case {
         float length;
         bool steers;
@@ -103,7 +103,7 @@ TEST_F(VehicleTest, APushShorterThanTheRootOfZeroPointThreeIsNoInput) {
     }
 }
 
-TEST_F(VehicleTest, DeathWhileDrivenLetsTheCharacterOutAndItFightsAgain) {
+TEST_F(PlayerVehicleTest, DeathWhileDrivenLetsTheCharacterOutAndItFightsAgain) {
     GetIn();
     EXPECT_FALSE(player->NMA->enabled());
     EXPECT_TRUE(Hidden());
@@ -126,14 +126,14 @@ TEST_F(VehicleTest, DeathWhileDrivenLetsTheCharacterOutAndItFightsAgain) {
     // On foot again: a target ahead is shot at.
     SceneObject* dummy = world.FindByPath("/Targets")->children()[0];
     auto* target = dummy->GetComponent<Strat_HealthController>();
-    dummy->SetPosition(player->object().position() + player->object().forward() * 5);
+    dummy->SetPosition(player->object().position() + player->object().forward() * 5.0f);
     dummy->SetActive(true);
     scene.Seconds(2);
     EXPECT_LT(target->PercentHealth(), 1);
     EXPECT_FALSE(scene.Shown("PickupPanel/PlaceButton"));
 }
 
-TEST_F(VehicleTest, AParkedVehicleDyingLeavesTheDrivingOfAnotherAlone) {
+TEST_F(PlayerVehicleTest, AParkedVehicleDyingLeavesTheDrivingOfAnotherAlone) {
     SceneObject* other = world.Instantiate(*world.Template("PlayerVehicle"), {8, 0, 0}, Quat(1, 0, 0, 0));
     scene.Frames(1);
     GetIn();
@@ -147,7 +147,7 @@ TEST_F(VehicleTest, AParkedVehicleDyingLeavesTheDrivingOfAnotherAlone) {
     EXPECT_TRUE(scene.Shown("PickupPanel/PlaceButton"));
 }
 
-TEST_F(VehicleTest, ACharacterDyingInsideStopsTheVehicleAndStaysDown) {
+TEST_F(PlayerVehicleTest, ACharacterDyingInsideStopsTheVehicleAndStaysDown) {
     GetIn();
     world.input().SetDeviceAxis("Vertical", 1);
     scene.Seconds(1);
@@ -167,7 +167,7 @@ TEST_F(VehicleTest, ACharacterDyingInsideStopsTheVehicleAndStaysDown) {
     world.input().SetDeviceAxis("Vertical", 0);
 }
 
-TEST_F(VehicleTest, PuttingAUnitDownFromThePanelWhileDrivingKeepsTheWayOut) {
+TEST_F(PlayerVehicleTest, PuttingAUnitDownFromThePanelWhileDrivingKeepsTheWayOut) {
     Strat_Pickable* soldier = world
                                   .Instantiate(*world.Template("PickableSoldier"),
                                                player->object().position() + Vec3(0, 0, -1), Quat(1, 0, 0, 0))
@@ -188,7 +188,7 @@ TEST_F(VehicleTest, PuttingAUnitDownFromThePanelWhileDrivingKeepsTheWayOut) {
     EXPECT_FALSE(scene.carPick->Picked);
 }
 
-TEST_F(VehicleTest, WalkInPickUpDriveThirtyMetresAndGetOutBesideIt) {
+TEST_F(PlayerVehicleTest, WalkInPickUpDriveThirtyMetresAndGetOutBesideIt) {
     // Only fingers on the screen: the joystick and the two buttons.
     const Vec3 parked = car->object().position();
     ASSERT_TRUE(scene.JoystickWalkTo(parked + Vec3(-1.5f, 0, -1.5f), 0.4f));
