@@ -70,7 +70,7 @@ def player_vehicle():
 
 PLANE_CLIPS = {
     "Plane_Prop": {"length": 0.3, "loop": True, "tracks": [
-        {"path": "Nose/Prop", "property": "rotation",
+        {"path": "Model/Nose/Prop", "property": "rotation",
          "keys": [[0, [0, 0, 0]], [0.1, [0, 0, 120]], [0.2, [0, 0, 240]], [0.3, [0, 0, 360]]]}]},
 }
 
@@ -91,7 +91,7 @@ def plane_model(name, spinning, active=True):
         node("Nose", (0, 0.9, 1.62), children=[
             node("Prop", children=[mesh("Blade", "cube", "metalDark", (0, 0, 0.05), (1.6, 0.14, 0.05)),
                                    mesh("Spinner", "sphere", "uiAccent", (0, 0, 0), 0.3)])])]
-    o = {"name": name, "children": parts}
+    o = {"name": name, "children": [{"name": "Model", "scale": 0.75, "children": parts}]}
     if spinning:
         o["components"] = [{"type": "Animator", "Controller": "Plane"}]
     if not active:
@@ -127,7 +127,7 @@ def airfield(cost=10):
             "components": [
                 {"type": "Strat_Plane", "LandingPath": "./Route", "IdleObject": "./Parked",
                  "ActiveObject": "./Flying", "FlyHeight": 7, "LinearSpeed": 8, "AngularSpeed": 180,
-                 "CircleRadius": 8, "Length": 30, "FOVOnActivation": 68},
+                 "CircleRadius": 8, "Length": 30, "FOVOnActivation": 80},
                 {"type": "Strat_PlaneBuy", "PayZone": "./PayZone", "Plane": "."}],
             "children": [
                 {"name": "Strip", "position": [0, 0, 8], "scale": [3.2, 1, 19], "components": [
@@ -144,7 +144,7 @@ def airfield(cost=10):
 def vehicles_test():
     tilt, distance = 55, 20
     offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
-    dummies = [(-7, 18), (7, 20), (-6.5, 26), (7.5, 28)]
+    dummies = [(-4.5, 19), (4.5, 21), (-4.5, 27), (4.5, 29)]
     coins = [(2 + 0.7 * i, -3) for i in range(12)]
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],

@@ -26,17 +26,17 @@ TEST(VehiclesShot, DrivingWithBothGunsFiring) {
     scene.carPick->Pickup();
     ASSERT_TRUE(scene.car->Driven);
 
-    // Up the field between the targets, until both guns have one and shots are out.
+    // Up the field between the targets, until both guns aim at one and shots are out.
     Input& in = world.input();
     in.SetDeviceAxis("Vertical", 1);
     auto firing = [&] {
         for (const Ref<Strat_CariedTurret>& t : scene.car->MyTurrets)
-            if (!t->Target) return false;
+            if (!t->Target || !t->Weapon->InAngle()) return false;
         return true;
     };
-    for (int f = 0; f < 60 * 8 && !(scene.car->object().position().z > 14 && firing()); ++f) scene.Frames(1);
+    for (int f = 0; f < 60 * 8 && !(scene.car->object().position().z > 16 && firing()); ++f) scene.Frames(1);
     in.SetDeviceAxis("Vertical", 0.6f);
-    scene.Seconds(0.5f);
+    scene.Frames(9); // the first shots of the bursts on their way
     EXPECT_TRUE(firing());
     EXPECT_GT(scene.car->CurrentSpeed, 0);
     EXPECT_TRUE(scene.car->tfx) << "dust behind the wheels";
@@ -53,7 +53,13 @@ TEST(VehiclesShot, ThePlaneCirclesTheCharacterUnderAWiderView) {
     ASSERT_TRUE(scene.Open());
     scene.plane->Activate();
     for (int f = 0; f < 60 * 12 && scene.plane->stg != 1; ++f) scene.Frames(1);
-    scene.Seconds(2.5f);
+    scene.Seconds(1.5f);
+    // Passing the near side of its circle, where it shows over the middle of the field.
+    const SceneObject& flying = *scene.plane->ActiveObject;
+    const Vec3 me = scene.player->object().position();
+    auto beside = [&] { return flying.position().z < me.z - 3 && flying.position().x > me.x + 1.5f; };
+    for (int f = 0; f < 60 * 6 && !beside(); ++f) scene.Frames(1);
+    EXPECT_TRUE(beside());
     ASSERT_EQ(scene.plane->stg, 1);
     EXPECT_NEAR(scene.manager->ViewCamera->FieldOfView, scene.plane->FOVOnActivation, 0.5f);
     EXPECT_TRUE(screen.Save("plane_circling.png"));
