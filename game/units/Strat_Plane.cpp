@@ -1,8 +1,8 @@
 #include "game/units/Strat_Plane.h"
 
 #include "engine/core/ComponentType.h"
-#include "engine/core/World.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "game/level/MovePath.h"
 #include "game/level/Strat_LevelManager.h"
 #include "game/player/Strat_Player.h"

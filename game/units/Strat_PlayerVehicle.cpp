@@ -2,8 +2,8 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/ComponentType.h"
-#include "engine/core/World.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/render/ParticleEffect.h"
