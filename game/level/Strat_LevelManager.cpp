@@ -70,8 +70,10 @@ void Strat_LevelManager::OnTick() {
     if (!character || !character->InVehicle()) {
         if (PlaceButton) PlaceButton->object().SetActive(false);
         if (PickupButton) PickupButton->object().SetActive(LastPickable() != nullptr);
-    } else if (PickupButton) {
-        PickupButton->object().SetActive(false);
+    } else {
+        // The place button is the only way out of a vehicle.
+        if (PickupButton) PickupButton->object().SetActive(false);
+        if (PlaceButton) PlaceButton->object().SetActive(true);
     }
 
     if (CameraRig* rig = ViewCamera.get()) {

@@ -101,9 +101,9 @@ TEST_F(Strat_LevelManagerTest, ThePickUpButtonShowsExactlyWhileThereIsACandidate
     EXPECT_FALSE(other->highlighted);
     EXPECT_TRUE(unit->highlighted);
 
-    // Driving: no pick-up button, whatever is in reach; the place button is left to its owner.
+    // Driving: no pick-up button, whatever is in reach; the place button shows by itself, as it
+    // is the only way out of the vehicle.
     character->inVehicle = true;
-    place->SetActive(true);
     Frames(1);
     EXPECT_FALSE(pickup->activeSelf());
     EXPECT_TRUE(place->activeSelf());
