@@ -40,8 +40,11 @@ void Strat_MovingSoldier::CheckContent(std::vector<FieldFault>& faults) const {
 
 void Strat_MovingSoldier::OnStart() {
     WireUp(true); // the pickable's events reach OnPicked / OnPlaced below
-    SetAgent(false);
-    SetObstacle(true);
+    // A walk handed over before the start (a barracks does so right after making the unit)
+    // keeps the way of walking it chose: an agent left inside its own obstacle is pushed off.
+    const bool agentWalk = MovingAlongPath && useNMA;
+    SetAgent(agentWalk);
+    SetObstacle(!agentWalk);
     if (NavAgent* a = NMA.get()) {
         a->Speed = MoveSpeed;
         a->AngularSpeed = AngularSpeed;
@@ -254,6 +257,7 @@ void Strat_MovingSoldier::EnableAgent() {
         snapPending_ = false;
         SnapToMesh();
     }
+    SetObstacle(false); // never both: the obstacle would push its own agent away
     SetAgent(true);
 }
 

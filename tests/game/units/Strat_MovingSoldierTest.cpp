@@ -63,11 +63,16 @@ TEST(Strat_MovingSoldier, FromItsFirstPointItWalksOnAtOnceAndEndsFacingTheGivenW
         Vec3 first;  // the soldier stands at the origin
         Vec3 facing; // on arrival
         Vec3 expectedForward;
+        float within; // degrees
     };
     for (const Case& k : {
-             Case{"on its first point", {0, 0, 0}, {1, 0, 0}, {1, 0, 0}},
-             // Nothing to face: the heading of the last leg is kept.
-             Case{"right below its first point, no facing on arrival", {0, 0.5f, 0}, {0, 4, 0}, {-1, 0, 0}},
+             Case{"on its first point", {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, 1},
+             // Nothing to face: the heading of the last leg is kept (it cut the corner a bit).
+             Case{"right below its first point, no facing on arrival",
+                  {0, 0.5f, 0},
+                  {0, 4, 0},
+                  {-1, 0, 0},
+                  15},
          }) {
         SCOPED_TRACE(k.name);
         SoldierScene s;
@@ -77,7 +82,8 @@ TEST(Strat_MovingSoldier, FromItsFirstPointItWalksOnAtOnceAndEndsFacingTheGivenW
         s.Frames(1);
         EXPECT_EQ(soldier->_pid, 1);
         EXPECT_TRUE(Finite(soldier->object().rotation()));
-        EXPECT_LT(math::QuatAngle(soldier->object().rotation(), start), 0.01f) << "no way to face: it keeps its rotation";
+        EXPECT_LT(math::QuatAngle(soldier->object().rotation(), start), 0.01f)
+            << "no way to face: it keeps its rotation";
         bool finite = true;
         s.Until(6, [&] {
             finite = finite && Finite(soldier->object().rotation()) && Finite(soldier->object().position());
@@ -86,8 +92,9 @@ TEST(Strat_MovingSoldier, FromItsFirstPointItWalksOnAtOnceAndEndsFacingTheGivenW
         EXPECT_TRUE(finite);
         EXPECT_TRUE(soldier->CompletedMove);
         EXPECT_FALSE(soldier->MovingAlongPath);
-        EXPECT_LT(FlatDistance(soldier->object().position(), {-3, 0, 4}), Strat_MovingSoldier::kStraightPassDistance);
-        EXPECT_LT(math::Angle(soldier->object().forward(), k.expectedForward), 1.0f);
+        EXPECT_LT(FlatDistance(soldier->object().position(), {-3, 0, 4}),
+                  Strat_MovingSoldier::kStraightPassDistance);
+        EXPECT_LT(math::Angle(soldier->object().forward(), k.expectedForward), k.within);
     }
 }
 
@@ -96,13 +103,14 @@ TEST(Strat_MovingSoldier, AWaypointToTheSideIsTurnedToOnTheSpotAndWalkedToUnder1
     Strat_MovingSoldier* soldier = s.Soldier({0, 0, 0}); // facing +Z
     soldier->AngularSpeed = 90;
     soldier->MoveOnPath({{6, 0, 0}}, false);
+    const Vec3 start = soldier->object().position();
     float before = 90;
     int firstStep = -1;
     for (int f = 0; f < 120 && firstStep < 0; ++f) {
         s.Frames(1);
         const float left = math::Angle(soldier->object().forward(), {1, 0, 0});
         EXPECT_LE(before - left, 90 * kDt + 0.01f) << "frame " << f;
-        if (glm::length(soldier->object().position()) > 1e-4f) {
+        if (FlatDistance(soldier->object().position(), start) > 1e-4f) {
             firstStep = f;
             EXPECT_LT(left, 15.0f);
             EXPECT_GE(before, 15.0f);
@@ -158,23 +166,28 @@ TEST(Strat_MovingSoldier, AnAgentWalkEndsOnArrivalMeasuredFlatOrWhenTheAgentHasN
     struct Case {
         const char* name;
         Vec3 point;
-        float endsWithin; // flat, of the point
+        Vec3 endsNear; // flat
+        float within;
+        float seconds; // at most
     };
     for (const Case& k : {
-             Case{"a point a metre above the mesh", {4, 1, 4}, 0.25f},
-             // Beyond the ground's edge: the agent stops at the rim, short of the point.
-             Case{"a point past the mesh's edge", {0, 0, 21.5f}, 2.5f},
+             Case{"a point a metre above the mesh", {4, 1, 4}, {4, 0, 4}, 0.25f, 4},
+             // No path can be had: it stops at once instead of running on the spot.
+             Case{"a point far off the mesh", {0, 0, 60}, {0, 0, 0}, 0.1f, 0.2f},
          }) {
         SCOPED_TRACE(k.name);
         SoldierScene s;
         Strat_MovingSoldier* soldier = s.Soldier({0, 0, 0});
         soldier->MoveOnPath({k.point}, true);
-        s.Until(12, [&] { return !soldier->MovingAlongPath; });
+        const float took = s.Until(12, [&] { return !soldier->MovingAlongPath; });
         EXPECT_FALSE(soldier->MovingAlongPath);
+        EXPECT_LE(took, k.seconds);
         EXPECT_TRUE(soldier->CompletedMove);
         EXPECT_EQ(soldier->_pid, 1);
-        EXPECT_LT(FlatDistance(soldier->object().position(), k.point), k.endsWithin) << "it walked there";
+        EXPECT_LT(FlatDistance(soldier->object().position(), k.endsNear), k.within);
         EXPECT_TRUE(soldier->NMA->enabled());
+        s.Frames(2);
+        EXPECT_FALSE(soldier->Anmtr->GetBool("Run"));
     }
 }
 
