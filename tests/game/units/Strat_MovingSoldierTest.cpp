@@ -179,8 +179,17 @@ TEST(Strat_MovingSoldier, AnAgentWalkEndsOnArrivalMeasuredFlatOrWhenTheAgentHasN
         SoldierScene s;
         Strat_MovingSoldier* soldier = s.Soldier({0, 0, 0});
         soldier->MoveOnPath({k.point}, true);
-        const float took = s.Until(12, [&] { return !soldier->MovingAlongPath; });
+        int frame = 0, firstNear = -1;
+        const float took = s.Until(12, [&] {
+            if (firstNear < 0 && FlatDistance(soldier->object().position(), k.point) < 0.2f)
+                firstNear = frame;
+            ++frame;
+            return !soldier->MovingAlongPath;
+        });
         EXPECT_FALSE(soldier->MovingAlongPath);
+        if (firstNear >= 0) {
+            EXPECT_LE(frame - firstNear, 2) << "it is there as soon as it is 0.2 off, flat";
+        }
         EXPECT_LE(took, k.seconds);
         EXPECT_TRUE(soldier->CompletedMove);
         EXPECT_EQ(soldier->_pid, 1);
