@@ -377,8 +377,10 @@ def soldier():
                  "Direction": 1},
                 {"type": "PhysicsBody", "IsKinematic": True, "UseGravity": False},
                 health(0, 120, "@HitBlood", sunk=False),
-                {"type": "NavAgent", "Speed": 3.2, "AngularSpeed": 360, "Acceleration": 12, "Radius": radius,
-                 "Height": height},
+                # It comes in as an obstacle; an agent placed beside its own hole would be put down
+                # outside it.
+                {"type": "NavAgent", "enabled": False, "Speed": 3.2, "AngularSpeed": 360, "Acceleration": 12,
+                 "Radius": radius, "Height": height},
                 {"type": "NavObstacle", "Shape": "Cylinder", "Radius": radius, "Height": height},
                 gun(5, burst=3, interval=0.12, every=0.9, cone=12),
                 {"type": "Animator", "Controller": "Soldier"},
@@ -477,8 +479,8 @@ def soldier_range():
     from make_scenes import catalogue
     tilt, distance = 55, 18
     offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
-    door = [0, 0, -4.2]
-    spots = [(-4.5, 3), (-1.5, 3), (1.5, 3), (4.5, 3), (-3, 5), (0, 5), (3, 5)]
+    door = [0, 0, -3.8]
+    spots = [(-3.9, 3), (-1.3, 3), (1.3, 3), (3.9, 3), (-2.6, 5), (0, 5), (2.6, 5)]
     walking = []
     for i, (x, z) in enumerate(spots[:4]):
         # Staggered along the way out, as a barracks sends them one after another.
@@ -492,7 +494,7 @@ def soldier_range():
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
          "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
-        {"name": "Focus", "position": [0, 0, 1.5]},
+        {"name": "Focus", "position": [0, 0, 0.5]},
         {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
          "components": [{"type": "CameraRig", "Follow": "/Focus", "FollowOffset": offset, "FieldOfView": 50,
                          "Damping": 0.25}]},
@@ -507,10 +509,10 @@ def soldier_range():
                          "TextureTiling": [8, 8], "CastShadows": False}]},
         {"name": "Road", "components": [{"type": "LineRenderer", "Points": [[0, 0, 6], [0, 0, 16]], "Width": 2.5,
                                          "Alignment": "Ground", "Color": "road"}]},
-        {"name": "Barracks", "position": [0, 0, -6.5], "children": [
-            mesh("Walls", "cube", "propWood", (0, 1.1, 0), (4, 2.2, 3)),
-            mesh("Roof", "cube", "team0", (0, 2.35, 0), (4.4, 0.3, 3.4)),
-            mesh("Door", "cube", "team0Dark", (0, 0.8, 1.51), (1.2, 1.6, 0.04), shadows=False)]},
+        {"name": "Barracks", "position": [0, 0, -5.7], "children": [
+            mesh("Walls", "cube", "propWood", (0, 1, 0), (3.6, 2, 2.6)),
+            mesh("Roof", "cube", "team0Dark", (0, 2.15, 0), (4, 0.3, 3)),
+            mesh("Door", "cube", "soldierDark", (0, 0.8, 1.31), (1.2, 1.6, 0.04), shadows=False)]},
         {"name": "Soldiers", "children": walking + standing},
         {"name": "Targets", "children": [{"name": f"Dummy{i}", "template": "TargetDummy", "position": [x, 0, 13],
                                           "rotation": [0, 180, 0]} for i, x in enumerate((-3, 0, 3))]}]}
