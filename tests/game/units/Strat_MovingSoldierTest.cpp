@@ -296,6 +296,46 @@ TEST(Strat_MovingSoldier, ADeadSoldierDoesNothingAndRevivesAsAUnitThatCanBeSeenA
     EXPECT_GT(me->DealDamage(hit), 0);
 }
 
+TEST(Strat_MovingSoldier, SteeredFromOutsideItWalksAsAnAgentAndFightsOnlyWhenTold) {
+    SoldierScene s;
+    Strat_MovingSoldier* soldier = s.Soldier({0, 0, 0});
+    HC* enemy = s.Actor("Enemy", 1, {-6, 0, 0}); // behind its left shoulder once it walks +X
+    enemy->MaxHealth = enemy->CurrentHealth = 1e6f;
+    s.Frames(1);
+    soldier->ExternalMoveControll = true;
+    soldier->ExternalMoveVector = {2, 0, 0}; // not normalised
+    s.Frames(1);
+    EXPECT_FALSE(soldier->NMO->enabled());
+    EXPECT_FALSE(soldier->NMA->enabled()) << "the agent waits a frame for the hole to close";
+    s.Frames(1);
+    EXPECT_TRUE(soldier->NMA->enabled());
+    const Vec3 from = soldier->object().position();
+    s.Seconds(1);
+    EXPECT_NEAR(soldier->object().position().x - from.x, soldier->MoveSpeed, 0.15f);
+    EXPECT_LT(math::Angle(soldier->object().forward(), {1, 0, 0}), 1.0f);
+    EXPECT_TRUE(soldier->Anmtr->GetBool("Run"));
+    EXPECT_EQ(soldier->Target.get(), nullptr) << "no target is chosen in this mode";
+
+    soldier->ExternalMoveVector = Vec3(0);
+    soldier->Target = enemy;
+    const Vec3 stoppedAt = soldier->object().position();
+    const Vec3 before = soldier->object().forward();
+    s.Frames(1);
+    soldier->TryAttackExternal();
+    EXPECT_FALSE(soldier->Anmtr->GetBool("Run"));
+    EXPECT_NEAR(math::Angle(before, soldier->object().forward()), 180 * kDt, 0.05f);
+    int shots = 0;
+    for (int f = 0; f < 90; ++f) {
+        s.Frames(1);
+        const size_t scheduled = soldier->Weapon->TSH.size();
+        soldier->TryAttackExternal();
+        shots += soldier->Weapon->TSH.size() > scheduled;
+    }
+    EXPECT_LT(math::Angle(soldier->object().forward(), enemy->object().position() - stoppedAt), 1.0f);
+    EXPECT_GT(shots, 0) << "it fires once the enemy is in its cone";
+    EXPECT_LT(FlatDistance(soldier->object().position(), stoppedAt), 0.1f);
+}
+
 // The shipped soldier on the character's range: it walks by, the character steps into it and the
 // pick-up button takes it; put down again, it stands where it was put and walks no more.
 TEST(Strat_MovingSoldier, PickedUpItStopsWalkingAndPutDownItStandsWhereItWasPut) {
