@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Writes the unit templates (content/templates/units/) and their animation controllers and clips
-(content/anim/units/): the player's turret and tower turret, the enemy walker, the enemy vehicle
-with its mounted gun, and the two bosses. Built from primitives; edit and re-run.
+(content/anim/units/): the player's turret and tower turret, the player's walking soldier, the
+enemy walker, the enemy vehicle with its mounted gun, and the two bosses; and the SoldierRange
+scene (content/scenes/), where soldiers walk to their spots. Built from primitives; edit and re-run.
 """
 import json
+import math
 import os
 
 HERE = os.path.dirname(__file__)
 UNITS = os.path.join(HERE, "..", "content", "templates", "units")
 ANIM = os.path.join(HERE, "..", "content", "anim", "units")
+SCENES = os.path.join(HERE, "..", "content", "scenes")
 
 
 def aimed(o):
@@ -280,6 +283,121 @@ def boss_walker():
                   scale=1.9, rig=rig, radius=0.85)
 
 
+# ---- the player's soldier (controller "Soldier"): Rig/Body, Rig/Head, Rig/LegL, Rig/LegR, Rig/Gun ----
+# Olive fatigues with a blue helmet band and backpack stripe: the side's blue, but neither the
+# character's bright cyan nor the enemies' red.
+
+def soldier_rig():
+    gun_mesh = node("Gun", (0.22, 1.05, 0.3), children=[
+        mesh("Tube", "cube", "gunMetal", (0, 0, 0.3), (0.1, 0.12, 0.62)),
+        mesh("Stock", "cube", "gunMetal", (0, -0.07, -0.06), (0.09, 0.16, 0.16)),
+        node("Muzzle", (0, 0.02, 0.64))])
+    return {"name": "Rig", "children": [
+        mesh("Body", "capsule", "soldier", (0, 1.05, 0), (0.5, 0.4, 0.38), children=[
+            mesh("Pack", "cube", "soldierDark", (0, 0.15, -0.55), (0.75, 0.8, 0.4)),
+            mesh("Stripe", "cube", "team0", (0, 0.35, -0.76), (0.78, 0.16, 0.04), shadows=False)]),
+        mesh("Head", "sphere", "skin", (0, 1.68, 0.02), 0.34, children=[
+            mesh("Helmet", "sphere", "soldierDark", (0, 0.28, -0.02), (1.18, 0.72, 1.2)),
+            mesh("Band", "cylinder", "team0", (0, 0.16, -0.02), (1.14, 0.09, 1.14), shadows=False)]),
+        mesh("LegL", "cube", "soldierDark", (-0.13, 0.33, 0), (0.17, 0.66, 0.2)),
+        mesh("LegR", "cube", "soldierDark", (0.13, 0.33, 0), (0.17, 0.66, 0.2)),
+        gun_mesh]}
+
+
+def soldier_clips():
+    def legs(swing, length):
+        h = length / 2
+        return [
+            {"path": "Rig/LegL", "property": "rotation", "interpolation": "smooth",
+             "keys": [[0, [swing, 0, 0]], [h, [-swing, 0, 0]], [length, [swing, 0, 0]]]},
+            {"path": "Rig/LegR", "property": "rotation", "interpolation": "smooth",
+             "keys": [[0, [-swing, 0, 0]], [h, [swing, 0, 0]], [length, [-swing, 0, 0]]]}]
+
+    def gun_at(pitch, y=1.05, z=0.3):
+        return [{"path": "Rig/Gun", "property": "rotation", "keys": [[0, [pitch, 0, 0]]]},
+                {"path": "Rig/Gun", "property": "position", "keys": [[0, [0.22, y, z]]]}]
+    return {
+        # At ease: the gun held low, pointing down.
+        "Soldier_Idle": {"length": 1.8, "loop": True, "tracks": legs(0, 1.8) + gun_at(35, 0.95, 0.25) + [
+            {"path": "Rig/Body", "property": "position", "interpolation": "smooth",
+             "keys": [[0, [0, 1.05, 0]], [0.9, [0, 1.03, 0]], [1.8, [0, 1.05, 0]]]}]},
+        "Soldier_Run": {"length": 0.46, "loop": True, "tracks": legs(34, 0.46) + gun_at(20, 1.0, 0.28) + [
+            {"path": "Rig/Body", "property": "position", "interpolation": "smooth",
+             "keys": [[0, [0, 1.05, 0]], [0.115, [0, 1.11, 0]], [0.23, [0, 1.05, 0]], [0.345, [0, 1.11, 0]],
+                      [0.46, [0, 1.05, 0]]]},
+            {"path": "Rig/Body", "property": "rotation", "keys": [[0, [10, 0, 0]]]}]},
+        # Aiming: the gun up at the shoulder.
+        "Soldier_Ready": {"length": 1, "loop": True, "tracks": legs(0, 1) + gun_at(0, 1.25, 0.3)},
+        "Soldier_Shoot": {"length": 0.16, "tracks": legs(0, 0.16) + [
+            {"path": "Rig/Gun", "property": "rotation", "keys": [[0, [0, 0, 0]]]},
+            {"path": "Rig/Gun", "property": "position", "interpolation": "smooth",
+             "keys": [[0, [0.22, 1.25, 0.3]], [0.04, [0.22, 1.27, 0.16]], [0.16, [0.22, 1.25, 0.3]]]}]},
+        "Soldier_Hit": {"length": 0.3, "tracks": [
+            {"path": "Rig/Body", "property": "rotation", "interpolation": "smooth",
+             "keys": [[0, [0, 0, 0]], [0.08, [-14, 0, 0]], [0.3, [0, 0, 0]]]}]},
+        "Soldier_Death": {"length": 0.6, "tracks": [
+            {"path": "Rig", "property": "rotation", "interpolation": "smooth", "keys": [[0, [0, 0, 0]], [0.6, [-84, 0, 0]]]},
+            {"path": "Rig", "property": "position", "interpolation": "smooth",
+             "keys": [[0, [0, 0, 0]], [0.6, [0, 0.25, -0.3]]]}] + legs(0, 0.6) + gun_at(60, 0.9, 0.2)},
+    }
+
+
+def alive(*conditions):
+    return [{"parameter": "Alive"}, *conditions]
+
+
+SOLDIER_CONTROLLER = {
+    "parameters": {"Run": "bool", "Ready": "bool", "Alive": {"type": "bool", "default": True}, "shoot": "trigger",
+                   "hit_reaction": "trigger"},
+    "layers": [
+        {"name": "Base", "default": "idle", "states": {
+            "idle": {"clip": "Soldier_Idle"}, "run": {"clip": "Soldier_Run"}, "ready": {"clip": "Soldier_Ready"},
+            "shoot": {"clip": "Soldier_Shoot"}, "death": {"clip": "Soldier_Death"}},
+         "transitions": [
+             {"from": "idle", "to": "run", "duration": 0.15, "conditions": alive({"parameter": "Run"})},
+             {"from": "ready", "to": "run", "duration": 0.15, "conditions": alive({"parameter": "Run"})},
+             {"from": "run", "to": "idle", "duration": 0.15, "conditions": alive({"parameter": "Run", "is": "false"})},
+             {"from": "idle", "to": "ready", "duration": 0.2, "conditions": alive({"parameter": "Ready"})},
+             {"from": "ready", "to": "idle", "duration": 0.3, "conditions": alive({"parameter": "Ready", "is": "false"})},
+             {"from": "shoot", "to": "ready", "exitTime": 1, "duration": 0.05}]},
+        {"name": "Hit", "weight": 1, "default": "rest", "states": {"rest": {}, "hit": {"clip": "Soldier_Hit"}},
+         "transitions": [
+             {"from": "rest", "to": "hit", "duration": 0.02, "conditions": alive({"parameter": "hit_reaction"})},
+             {"from": "hit", "to": "rest", "exitTime": 1, "duration": 0.05}]}]}
+
+
+def soldier():
+    # Carried by the character like the turret: a kinematic body on the root lets the child
+    # PickZone (layer Pickup) report to the root's pickable. Its corpse stays where it fell, so a
+    # revive brings back the same body.
+    radius, height = 0.35, 1.8
+    return {"name": "Soldier", "layer": "PlayerUnits",
+            "components": [
+                {"type": "CapsuleCollider", "Center": [0, height / 2, 0], "Height": height, "Radius": radius,
+                 "Direction": 1},
+                {"type": "PhysicsBody", "IsKinematic": True, "UseGravity": False},
+                health(0, 120, "@HitBlood", sunk=False),
+                # It comes in as an obstacle; an agent placed beside its own hole would be put down
+                # outside it.
+                {"type": "NavAgent", "enabled": False, "Speed": 3.2, "AngularSpeed": 360, "Acceleration": 12,
+                 "Radius": radius, "Height": height},
+                {"type": "NavObstacle", "Shape": "Cylinder", "Radius": radius, "Height": height},
+                gun(5, burst=3, interval=0.12, every=0.9, cone=12),
+                {"type": "Animator", "Controller": "Soldier"},
+                {"type": "Strat_MovingSoldier", "Owner": ".", "BaseRadius": 9, "HeightToRadius": 0.5, "Anmtr": ".",
+                 "Weapon": ".", "MuzzlePoint": "./Rig/Gun/Muzzle", "TargetFinder": "./Sight", "AngularSpeed": 360,
+                 "NMO": ".", "MoveSpeed": 3.2, "NMA": ".", "Autoshoot": True},
+                {"type": "Outline", "Color": "uiAccent", "Width": 4},
+                {"type": "HighlightOutlineController", "outline": ["."]},
+                {"type": "Strat_Pickable", "pickableInfo": {"uniqNameID": "soldier", "itemIcon": "circle",
+                                                             "SaveBetweenScenes": True},
+                 "MyTurret": ".", "highlight": "."}],
+            "children": [
+                sight(False), soldier_rig(),
+                {"name": "PickZone", "layer": "Pickup", "position": [0, 0.8, 0],
+                 "components": [{"type": "SphereCollider", "IsTrigger": True, "Radius": 1.2}]}]}
+
+
 # ---- the enemy vehicle (controller "Vehicle") and its mounted gun ("Turret") ----
 
 def wheel(name, x, z):
@@ -355,18 +473,66 @@ def vehicle():
                 dust("DustL", -0.9), dust("DustR", 0.9), mounted_gun()]}
 
 
+def soldier_range():
+    # Soldiers leave a barracks for their spots in a line facing the road, where others already
+    # stand; dummies up the road give them something to aim at. Seen from the level camera.
+    from make_scenes import catalogue
+    tilt, distance = 55, 18
+    offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
+    door = [0, 0, -3.8]
+    spots = [(-3.9, 3), (-1.3, 3), (1.3, 3), (3.9, 3), (-2.6, 5), (0, 5), (2.6, 5)]
+    walking = []
+    for i, (x, z) in enumerate(spots[:4]):
+        # Staggered along the way out, as a barracks sends them one after another.
+        start = [round(door[0] + 0.6 * (i - 1.5), 2), 0, round(door[2] + 0.9 * i, 2)]
+        path = [start, [x, 0, 0], [x, 0, z]]
+        walking.append({"name": f"Walking{i}", "template": "Soldier", "position": start, "override": {
+            "Strat_MovingSoldier": {"MovePath": path, "MovingAlongPath": True, "RotateOnDest": True,
+                                    "RotateOnDestFwd": [0, 0, 1]}}})
+    standing = [{"name": f"Standing{i}", "template": "Soldier", "position": [x, 0, z]}
+                for i, (x, z) in enumerate(spots[4:])]
+    return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
+         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
+        {"name": "Focus", "position": [0, 0, 0.5]},
+        {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
+         "components": [{"type": "CameraRig", "Follow": "/Focus", "FollowOffset": offset, "FieldOfView": 50,
+                         "Damping": 0.25}]},
+        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
+            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15], "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5,
+            "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
+            "lastCompletedLevel": -1}}],
+         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
+        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 0], "scale": [40, 1, 40],
+         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
+                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
+                         "TextureTiling": [8, 8], "CastShadows": False}]},
+        {"name": "Road", "components": [{"type": "LineRenderer", "Points": [[0, 0, 6], [0, 0, 16]], "Width": 2.5,
+                                         "Alignment": "Ground", "Color": "road"}]},
+        {"name": "Barracks", "position": [0, 0, -5.7], "children": [
+            mesh("Walls", "cube", "propWood", (0, 1, 0), (3.6, 2, 2.6)),
+            mesh("Roof", "cube", "team0Dark", (0, 2.15, 0), (4, 0.3, 3)),
+            mesh("Door", "cube", "soldierDark", (0, 0.8, 1.31), (1.2, 1.6, 0.04), shadows=False)]},
+        {"name": "Soldiers", "children": walking + standing},
+        {"name": "Targets", "children": [{"name": f"Dummy{i}", "template": "TargetDummy", "position": [x, 0, 13],
+                                          "rotation": [0, 180, 0]} for i, x in enumerate((-3, 0, 3))]}]}
+
+
 def main():
-    for name, clip in {**TURRET_CLIPS, **walker_clips(), **VEHICLE_CLIPS}.items():
+    for name, clip in {**TURRET_CLIPS, **soldier_clips(), **walker_clips(), **VEHICLE_CLIPS}.items():
         write(ANIM, name, clip)
     write(ANIM, "Turret", TURRET_CONTROLLER)
+    write(ANIM, "Soldier", SOLDIER_CONTROLLER)
     write(ANIM, "Walker", WALKER_CONTROLLER)
     write(ANIM, "Vehicle", VEHICLE_CONTROLLER)
     write(UNITS, "Turret", turret(pickable=True))
     write(UNITS, "TowerTurret", tower())
+    write(UNITS, "Soldier", soldier())
     write(UNITS, "EnemyWalker", walker("EnemyWalker", "enemyWalker", "team1Dark", 60, gun(4)))
     write(UNITS, "EnemyVehicle", vehicle())
     write(UNITS, "BossShooter", boss_shooter())
     write(UNITS, "BossWalker", boss_walker())
+    write(SCENES, "SoldierRange", soldier_range())
 
 
 if __name__ == "__main__":

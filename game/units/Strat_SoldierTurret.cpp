@@ -106,7 +106,7 @@ void Strat_SoldierTurret::ShowReady(bool ready) {
     a->SetBool("Ready", ready);
 }
 
-void Strat_SoldierTurret::FightStep(float& retargetTimer) {
+void Strat_SoldierTurret::FightStep(float& retargetTimer, bool autoshoot) {
     Strat_HealthController* owner = Owner.get();
     if (!owner || owner->PercentHealth() <= 0) return;
     Strat_BaseWeapon* weapon = Weapon.get();
@@ -127,7 +127,7 @@ void Strat_SoldierTurret::FightStep(float& retargetTimer) {
     }
     TurnFlatTowards(target->object().position() - object().position(),
                     AngularSpeed * world().time().deltaTime);
-    if (weapon && weapon->InAngle()) weapon->TryShoot();
+    if (weapon && weapon->InAngle() && (autoshoot || weapon->WeaponActive())) weapon->TryShoot();
 }
 
 void Strat_SoldierTurret::OnTick() { FightStep(_retrgt); }

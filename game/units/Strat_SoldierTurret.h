@@ -37,8 +37,8 @@ public:
     // the list comes from a target finder.
     Strat_HealthController* NereastTarget(const std::vector<Ref<Strat_HealthController>>& list) const;
     // Carrying: the obstacle is off while the unit is carried and on again once it is down.
-    void OnPicked();
-    void OnPlaced();
+    virtual void OnPicked();
+    virtual void OnPlaced();
 
     void Reflect(Reflector& r) override;
     void CheckContent(std::vector<FieldFault>& faults) const override;
@@ -53,8 +53,9 @@ protected:
     // Steps 1 to 4 of the start: the finder's side, the death (and, with `explosions`, the
     // explosion) listeners, the weapon's owner, animator and muzzle.
     void WireUp(bool explosions);
-    // The shared frame: choose, hold, turn and fire, with the given retarget timer.
-    void FightStep(float& retargetTimer);
+    // The shared frame: choose, hold, turn and fire, with the given retarget timer. Without
+    // `autoshoot` it only finishes a burst that was started from outside.
+    void FightStep(float& retargetTimer, bool autoshoot = true);
     // "Ready" written only when it changes.
     void ShowReady(bool ready);
 
