@@ -14,7 +14,7 @@ ECONOMY = os.path.join(TEMPLATES, "economy")
 
 # What a barracks trains, one drawn at random per purchase. The carriable stand-in for now;
 # switch to the walking soldier's template here once it ships.
-BARRACKS_UNITS = ["@PickableSoldier"]
+BARRACKS_UNITS = ["@Soldier"]
 
 
 def pay_zone(cost=10, size=3.0):

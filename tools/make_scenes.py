@@ -99,7 +99,7 @@ def launch():
             "money": 100, "FreePoints": 0, "XP_For_Level": [5, 10, 15, 20, 30, 40, 50, 65, 80, 100],
             "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5, "HP_Per_Level": 10, "DPS_Per_Level": 2,
             "Speed_Per_Level": 0.25, "lastRegion": -1, "lastCompletedLevel": -1},
-            "PlayerPickablesDatabase": ["@PickableSoldier"]}],
+            "PlayerPickablesDatabase": ["@Soldier"]}],
          "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
         {"name": "ScenesLoader", "components": [{"type": "ScenesLoader", "missions": [
             {"levels": [{"Name": n, "RewardCoins": 30 + 10 * i} for i, n in enumerate(m)]} for m in CAMPAIGN]}],

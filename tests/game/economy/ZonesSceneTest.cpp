@@ -74,7 +74,8 @@ TEST_F(ZonesScene, ThirtyCoinsCarriedIntoTheBarracksZoneTrainThreeUnitsThatLineU
     EXPECT_EQ(zone->FilledIn, 0);
     EXPECT_EQ(zone->Cache, 0);
 
-    // Three units, one per cell; a walking unit ends on its cell, any other stays at the door.
+    // Three units, one per cell; a walking unit ends on its cell (a straight walk ends once it is
+    // within 0.6 of its last point), any other stays at the door.
     const Vec3 door = barracks->SpawnPath->GetPath().front();
     ASSERT_EQ(spot->Soldiers.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -84,7 +85,7 @@ TEST_F(ZonesScene, ThirtyCoinsCarriedIntoTheBarracksZoneTrainThreeUnitsThatLineU
         for (int j = 0; j < i; ++j) EXPECT_NE(unit, spot->Soldiers[size_t(j)].get());
         const bool walks = unit->GetComponent<Strat_MovingSoldier>() != nullptr;
         const Vec3 expected = walks ? spot->GetCellPos(i) : door;
-        EXPECT_LT(test::FlatDistance(unit->object().position(), expected), 0.3f);
+        EXPECT_LT(test::FlatDistance(unit->object().position(), expected), walks ? 0.65f : 0.3f);
     }
 }
 
