@@ -1,0 +1,23 @@
+#pragma once
+// Switches a collider on when the region's last wave is over (or its fight is ended early).
+#include "engine/core/World.h"
+#include "game/level/WaveSubscription.h"
+
+namespace strat {
+
+class Collider;
+
+class ActivateColliderOnWavesCompleted : public Component {
+public:
+    Ref<Collider> ToEnable;
+
+    void Reflect(Reflector& r) override;
+    void OnStart() override;
+    void OnDestroyed() override;
+
+private:
+    void AllWavesCompleted();
+    WaveSubscription sub_;
+};
+
+} // namespace strat
