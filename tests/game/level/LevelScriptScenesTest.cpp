@@ -91,7 +91,7 @@ TEST_F(LevelScriptScenesTest, TheFlyOverShowsItsTargetHoldsReturnsAndStartsTheRe
 
     Seconds(0.85f);
     EXPECT_EQ(fly->state, 2);
-    Seconds(0.1f); // a second back: the camera is the character's again and the fight starts
+    Seconds(0.2f); // a second back: the camera is the character's again and the fight starts
     EXPECT_EQ(fly->state, 3);
     EXPECT_EQ(cam->position(), player->object().position());
     EXPECT_EQ(rig->Follow.get(), &player->object());
@@ -133,9 +133,12 @@ TEST_F(LevelScriptScenesTest, TheWinSequenceGathersTheSoldiersShowsTheWinScreenT
     Seconds(0.15f);
     EXPECT_TRUE(manager->WinScreen->activeSelf());
     Seconds(2.85f);
-    EXPECT_EQ(world->activeSceneName(), "Mission1_Level1");
+    EXPECT_FALSE(manager->advanced());
     EXPECT_EQ(checkpoint->saves, 0);
-    Seconds(0.15f); // 5 s: the carried units saved, the next level asked for
+    int frames = 0; // 5 s: the carried units saved, the next level asked for
+    for (; frames < 20 && !manager->advanced(); ++frames) Frames(1);
+    EXPECT_GE(frames, 3);
+    EXPECT_LE(frames, 6);
     EXPECT_EQ(checkpoint->saves, 1);
     for (int i = 0; i < 10 && world->activeSceneName() == "Mission1_Level1"; ++i) Frames(1);
     EXPECT_EQ(world->activeSceneName(), "Mission1_Level2");

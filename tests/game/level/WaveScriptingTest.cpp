@@ -78,14 +78,14 @@ struct WaveScriptingTest : ::testing::Test {
             Frames(1);
         ASSERT_EQ(waves->WaveID, id);
         ASSERT_EQ(waves->CurrentWave.size(), 1u);
+        Frames(1); // the copy's own start
         waves->CurrentWave[0]->CurrentHealth = 0;
         Frames(1);
         ASSERT_FALSE(waves->WaveInProgress);
     }
-    HC* Unit(const char* name, float max, float health) {
+    HC* Unit(const char* name, float max) {
         HC* hc = world.CreateObject(name)->AddComponent<HC>();
         hc->MaxHealth = max;
-        hc->CurrentHealth = health;
         return hc;
     }
     Strat_HealOnWaveEnd* Healer(HC* owner, float flat, float percent) {
@@ -116,11 +116,12 @@ struct WaveScriptingTest : ::testing::Test {
 };
 
 TEST_F(WaveScriptingTest, AHealerHealsAtEveryFoughtWaveEndAndBeforeTheEndOfAllWaves) {
-    HC* owner = Unit("Owner", 200, 20);
+    HC* owner = Unit("Owner", 200);
     Healer(owner, 10, 25);
     std::vector<float> atEnd; // the owner's health when the end of all waves is heard
     waves->OnAllWavesCompleted.Add([&] { atEnd.push_back(owner->CurrentHealth); });
     Frames(1);
+    owner->CurrentHealth = 20;
 
     FightWave(0);
     EXPECT_FLOAT_EQ(owner->CurrentHealth, 80); // 10 + 25% of 200
@@ -159,10 +160,11 @@ TEST_F(WaveScriptingTest, AForcedEndSwitchesObjectsButNeitherHealsNorTouchesTheR
     SceneObject* shown = world.CreateObject("Bridge");
     shown->SetActive(false);
     world.CreateObject("Script")->AddComponent<EnableObjectOnWaveCompleted>()->ToEnable = {shown};
-    HC* owner = Unit("Owner", 200, 20);
+    HC* owner = Unit("Owner", 200);
     Healer(owner, 10, 25);
     Strat_RepairBay* bay = Bay();
     Frames(1);
+    owner->CurrentHealth = 20;
     HC* turret = bay->SHC.get();
     ASSERT_NE(turret, nullptr);
     Kill(*turret);
@@ -225,13 +227,14 @@ TEST_F(WaveScriptingTest, ListenersAndTheirSourcesMayGoInAnyOrder) {
     SceneObject* script = world.CreateObject("Script");
     script->AddComponent<EnableObjectOnWaveCompleted>()->ToEnable = {shown};
     Strat_RepairBay* bay = Bay();
-    HC* owner = Unit("Owner", 200, 20);
+    HC* owner = Unit("Owner", 200);
     Strat_HealOnWaveEnd* healer = Healer(owner, 10, 0);
-    HC* orphanOwner = Unit("OrphanOwner", 100, 50);
+    HC* orphanOwner = Unit("OrphanOwner", 100);
     auto* orphan = world.CreateObject("OrphanHealer")->AddComponent<Strat_HealOnWaveEnd>();
     orphan->Owner = orphanOwner;
     orphan->HealFlat = 10;
     Frames(1);
+    owner->CurrentHealth = 20;
     ASSERT_FALSE(waves->OnWaveEnded.Empty());
     ASSERT_FALSE(waves->OnAllWavesCompleted.Empty());
 
