@@ -18,8 +18,9 @@ PRICE = 15
 
 
 def cost_tag():
-    # Faces the level camera (55 degrees down); a world canvas 1 unit per 100 canvas units.
-    return {"name": "CostTag", "active": False, "position": [0, 1.4, 0], "rotation": [55, 0, 0], "scale": 0.01,
+    # The zone's floor mark and its price, shown together while the zone is open. The price faces
+    # the level camera (55 degrees down); a world canvas 1 unit per 100 canvas units.
+    price = {"name": "Price", "position": [0, 1.4, 0], "rotation": [55, 0, 0], "scale": 0.01,
             "components": [{"type": "Canvas", "Mode": "WorldSpace"}, rect((1, 1))],
             "children": [{"name": "Panel", "components": [rect((190, 84)), {"type": "UiImage", "Color": "uiPanel",
                                                                              "Texture": "rounded"}],
@@ -29,6 +30,9 @@ def cost_tag():
                               {"name": "Price", "components": [rect((100, 70), (30, 0)),
                                                                {"type": "UiText", "Text": str(PRICE), "FontSize": 54,
                                                                 "Color": "uiAccent", "Alignment": "MiddleCenter"}]}]}]}
+    mark = {"name": "Mark", "scale": [2, 1, 2], "components": [
+        {"type": "MeshRenderer", "Mesh": "plane", "Color": "payZoneFill", "Decal": True}]}
+    return {"name": "CostTag", "active": False, "children": [mark, price]}
 
 
 def repair_bay():
@@ -36,9 +40,8 @@ def repair_bay():
     # tag when the unit is down.
     zone = {"name": "PayZone", "layer": "Zones", "position": [0, 0, -2.4], "components": [
         {"type": "BoxCollider", "IsTrigger": True, "Center": [0, 0.5, 0], "Size": [2, 1, 2]},
-        {"type": "Strat_PayZone", "Cost": PRICE, "NeededText": "./CostTag/Panel/Price"}],
-        "children": [{"name": "Mark", "position": [0, 0, 0], "scale": [2, 1, 2], "components": [
-            {"type": "MeshRenderer", "Mesh": "plane", "Color": "payZoneFill", "Decal": True}]}, cost_tag()]}
+        {"type": "Strat_PayZone", "Cost": PRICE, "NeededText": "./CostTag/Price/Panel/Price"}],
+        "children": [cost_tag()]}
     return {"name": "RepairBay", "components": [
         {"type": "Strat_RepairBay", "PayZone": "./PayZone", "SpawnTemplate": "@Turret", "HoldPoint": "./HoldPoint",
          "CostTag": "./PayZone/CostTag"}],
