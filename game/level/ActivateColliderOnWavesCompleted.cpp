@@ -8,6 +8,10 @@ STRAT_REGISTER_COMPONENT(ActivateColliderOnWavesCompleted)
 
 void ActivateColliderOnWavesCompleted::Reflect(Reflector& r) { r("ToEnable", ToEnable); }
 
+void ActivateColliderOnWavesCompleted::CheckContent(std::vector<FieldFault>& faults) const {
+    if (!ToEnable) faults.push_back({"ToEnable", "names no collider"});
+}
+
 void ActivateColliderOnWavesCompleted::OnStart() {
     sub_.Listen(Strat_WaveSystem::Instance(world()), &Strat_WaveSystem::OnAllWavesCompleted,
                 [self = Ref<ActivateColliderOnWavesCompleted>(this)] {

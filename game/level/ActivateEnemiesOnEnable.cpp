@@ -11,6 +11,10 @@ STRAT_REGISTER_COMPONENT(ActivateEnemiesOnEnable)
 
 void ActivateEnemiesOnEnable::Reflect(Reflector& r) { r("Enemies", Enemies)("Move", Move); }
 
+void ActivateEnemiesOnEnable::CheckContent(std::vector<FieldFault>& faults) const {
+    if (!Move) faults.push_back({"Move", "names no MovePath"});
+}
+
 void ActivateEnemiesOnEnable::OnEnabled() {
     const MovePath* path = Move.get();
     for (const Ref<Strat_BaseTurret>& e : Enemies) {

@@ -16,6 +16,7 @@ public:
     Ref<MovePath> Move; // may be empty: the enemies keep their own paths
 
     void Reflect(Reflector& r) override;
+    void CheckContent(std::vector<FieldFault>& faults) const override;
     void OnEnabled() override;
 };
 

@@ -9,6 +9,10 @@ STRAT_REGISTER_COMPONENT(InstantiateOnStart)
 
 void InstantiateOnStart::Reflect(Reflector& r) { r("m_Template", m_Template); }
 
+void InstantiateOnStart::CheckContent(std::vector<FieldFault>& faults) const {
+    if (!m_Template) faults.push_back({"m_Template", "names no template"});
+}
+
 void InstantiateOnStart::OnStart() { StartRoutine(SpawnCor()); }
 
 Routine InstantiateOnStart::SpawnCor() {

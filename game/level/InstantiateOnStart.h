@@ -4,6 +4,8 @@
 #include "engine/core/Routine.h"
 #include "engine/core/World.h"
 
+#include <vector>
+
 namespace strat {
 
 class InstantiateOnStart : public Component {
@@ -11,6 +13,7 @@ public:
     Ref<SceneObject> m_Template;
 
     void Reflect(Reflector& r) override;
+    void CheckContent(std::vector<FieldFault>& faults) const override;
     void OnStart() override;
 
 private:

@@ -9,6 +9,10 @@ STRAT_REGISTER_COMPONENT(PlayAnimOnEnable)
 
 void PlayAnimOnEnable::Reflect(Reflector& r) { r("Anmtr", Anmtr)("State", State)("soundName", soundName); }
 
+void PlayAnimOnEnable::CheckContent(std::vector<FieldFault>& faults) const {
+    if (!Anmtr) faults.push_back({"Anmtr", "names no Animator"});
+}
+
 void PlayAnimOnEnable::OnEnabled() {
     if (Animator* a = Anmtr.get()) a->CrossFade(State, 0.01f);
     if (!soundName.empty()) SoundsManager::CreateSoundOnPos(soundName, 1, true, object().position());

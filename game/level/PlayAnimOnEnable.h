@@ -2,6 +2,8 @@
 // Plays an animator state, and a sound at the object, whenever the object is enabled.
 #include "engine/core/World.h"
 
+#include <vector>
+
 #include <string>
 
 namespace strat {
@@ -15,6 +17,7 @@ public:
     std::string soundName = "fx:pencil"; // empty: silent
 
     void Reflect(Reflector& r) override;
+    void CheckContent(std::vector<FieldFault>& faults) const override;
     void OnEnabled() override;
 };
 

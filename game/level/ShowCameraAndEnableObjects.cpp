@@ -26,6 +26,12 @@ void ShowCameraAndEnableObjects::Reflect(Reflector& r) {
     r("EnableAtFocus", EnableAtFocus)("EnableAfterCam", EnableAfterCam)("MyRegion", MyRegion);
 }
 
+void ShowCameraAndEnableObjects::CheckContent(std::vector<FieldFault>& faults) const {
+    if (!LookTarget) faults.push_back({"LookTarget", "names no object to fly to"});
+    if (!ViewCamera) faults.push_back({"ViewCamera", "names no CameraRig"});
+    if (!CamTarget) faults.push_back({"CamTarget", "names no object for the camera to follow"});
+}
+
 bool ShowCameraAndEnableObjects::PlayerPosition(Vec3& out) const {
     const Strat_Player* player = Strat_Player::Instance(world());
     if (!player) return false;

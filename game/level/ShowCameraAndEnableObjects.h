@@ -26,6 +26,7 @@ public:
     Ref<Region> MyRegion; // may be empty
 
     void Reflect(Reflector& r) override;
+    void CheckContent(std::vector<FieldFault>& faults) const override;
     void OnStart() override;
     void OnTick() override;
 

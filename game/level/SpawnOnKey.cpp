@@ -12,6 +12,10 @@ STRAT_REGISTER_ACTION(SpawnOnKey, ButtonSpawnClick)
 
 void SpawnOnKey::Reflect(Reflector& r) { r("SpawnTemplate", SpawnTemplate); }
 
+void SpawnOnKey::CheckContent(std::vector<FieldFault>& faults) const {
+    if (!SpawnTemplate) faults.push_back({"SpawnTemplate", "names no template"});
+}
+
 bool SpawnOnKey::DebugOn() {
     const Strat_LevelManager* m = Strat_LevelManager::Instance(world());
     return m && m->Debug;

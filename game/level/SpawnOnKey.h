@@ -4,6 +4,8 @@
 // on every press.
 #include "engine/core/World.h"
 
+#include <vector>
+
 namespace strat {
 
 class SpawnOnKey : public Component {
@@ -14,6 +16,7 @@ public:
     void ButtonSpawnClick();
 
     void Reflect(Reflector& r) override;
+    void CheckContent(std::vector<FieldFault>& faults) const override;
     void OnTick() override;
 
 private:
