@@ -93,7 +93,7 @@ def scripting_test():
             {"type": "Strat_HealOnWaveEnd", "Owner": "/Character", "HealPercent": 25, "HealFlat": 10}]},
         {"name": "Region", "components": [{"type": "Region", "PlayerBase": "/Base"}]},
         camp, path, waves, after, fly, {"name": "CamTarget"},
-        {"name": "RepairBay", "template": "RepairBay", "position": [5, 0, -1]},
+        {"name": "RepairBay", "template": "RepairBay", "position": [3.5, 0, 2.5]},
         {"name": "Barrier", "position": [0, 0.5, 12], "children": [
             part(f"Post{i}", "cube", (x, 0, 0), (0.9, 1, 0.3), "team1Dark") for i, x in enumerate([-3, -1.5, 0, 1.5, 3])]},
         {"name": "Bridge", "active": False, "position": [0, 0.02, 12],
