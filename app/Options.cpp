@@ -21,7 +21,11 @@ const char* Usage() {
            "  --seed N            seed of the random source\n"
            "  --autoplay          a bot plays with the joystick and HUD buttons\n"
            "  --screenshot FILE   write the last frame to a PNG\n"
+           "  --profile           print each scene's CPU time per frame by phase, mean and busiest\n"
+           "  --map               the screenshot is a top-down map of the level\n"
            "  --window WxH        window size in pixels (default 540x960)\n"
+           "  --record FILE       write the seed and every input with its frame number to FILE\n"
+           "  --replay FILE       play a recording back (its seed and scene; windowed or headless)\n"
            "  --check-content     load every scene and template, print the faults, exit\n";
 }
 
@@ -88,6 +92,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.realtime = true;
         else if (a == "--autoplay")
             o.autoplay = true;
+        else if (a == "--profile")
+            o.profile = true;
+        else if (a == "--map")
+            o.map = true;
         else if (a == "--check-content")
             o.checkContent = true;
         else if (a == "--help" || a == "-h")
@@ -125,6 +133,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             // The picture is written as PNG; another extension would name a format it is not.
             if (!EndsWithNoCase(v, ".png")) return bad(a, "a file name ending in .png");
             o.screenshot = v;
+        } else if (a == "--record" || a == "--replay") {
+            if (!value(a)) return false;
+            if (!*v) return bad(a, "a file name");
+            (a == "--record" ? o.record : o.replay) = v;
         } else if (a == "--window") {
             int w = 0, h = 0;
             if (!value(a)) return false;
@@ -135,6 +147,18 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             error = "unknown flag " + a;
             return false;
         }
+    }
+    if (o.map && o.screenshot.empty()) {
+        error = "--map draws the --screenshot: give both";
+        return false;
+    }
+    if (!o.record.empty() && !o.replay.empty()) {
+        error = "--record and --replay cannot be used together";
+        return false;
+    }
+    if (!o.replay.empty() && o.autoplay) {
+        error = "--replay plays the recorded inputs: --autoplay cannot be added";
+        return false;
     }
     return true;
 }

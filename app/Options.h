@@ -23,6 +23,10 @@ struct Options {
     std::filesystem::path saveDir;
     uint64_t seed = 1;
     std::filesystem::path screenshot;
+    bool profile = false;         // print each scene's frame cost by phase
+    bool map = false;             // the screenshot is a top-down map of the level
+    std::filesystem::path record; // write the run's inputs here
+    std::filesystem::path replay; // play these inputs back instead of reading devices
     int windowWidth = 540;
     int windowHeight = 960;
 };

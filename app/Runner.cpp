@@ -1,6 +1,10 @@
 #include "app/Runner.h"
 
 #include "app/Autoplay.h"
+#include "app/InputRecording.h"
+#include "app/MapView.h"
+#include "app/RunProfile.h"
+#include "app/StateHash.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
 
@@ -132,11 +136,31 @@ int Run(const Options& opts) {
         saveDir = DefaultSaveDir();
     }
 
+    // A replay brings its own seed, start scene and screen: the run it came from.
+    InputReplay replay;
+    const bool replaying = !opts.replay.empty();
+    std::string scene = opts.scene;
+    uint64_t seed = opts.seed;
+    int screenW = opts.windowWidth, screenH = opts.windowHeight;
+    if (replaying) {
+        std::string error;
+        if (!replay.Load(opts.replay, error)) {
+            std::fprintf(stderr, "strat: %s\n", error.c_str());
+            return 1;
+        }
+        scene = replay.scene();
+        seed = replay.seed();
+        screenW = replay.width();
+        screenH = replay.height();
+        log::Info("replaying {} ({} frames, seed {}, scene {})", opts.replay.string(), replay.frames(), seed,
+                  scene);
+    }
+
     AppServices::InstallSignalHandlers();
     WorldConfig cfg;
     cfg.contentDir = opts.contentDir;
     cfg.saveDir = saveDir;
-    cfg.seed = opts.seed;
+    cfg.seed = seed;
     World world(cfg);
     world.sceneLoaded.Add([](const std::string& name) { log::Info("scene loaded: {}", name); });
 
@@ -145,14 +169,14 @@ int Run(const Options& opts) {
     // that the UI lays out for the real screen from the first frame.
     const bool windowed = !opts.headless;
     RenderSystem& render = world.System<RenderSystem>();
-    render.SetScreenSize(opts.windowWidth, opts.windowHeight);
+    render.SetScreenSize(screenW, screenH);
     render.SetDrawEachFrame(windowed);
     Window window;
     Inspector inspector; // declared after the window: shut down while the context still lives
     if (windowed || !opts.screenshot.empty()) {
         WindowOptions wo;
-        wo.width = opts.windowWidth;
-        wo.height = opts.windowHeight;
+        wo.width = screenW;
+        wo.height = screenH;
         wo.hidden = !windowed;
         std::string error;
         if (!window.Open(wo, &error)) {
@@ -168,20 +192,47 @@ int Run(const Options& opts) {
         if (windowed) window.PumpDuringInput(world);
     }
 
+    InputRecorder recorder;
+    if (!opts.record.empty()) {
+        std::string error;
+        if (!recorder.Open(opts.record, seed, scene, screenW, screenH, error)) {
+            std::fprintf(stderr, "strat: %s\n", error.c_str());
+            return 1;
+        }
+        world.input().SetTap(&recorder);
+        if (windowed)
+            world.input().SetDevicePump([&] {
+                const int w = render.screenWidth(), h = render.screenHeight();
+                window.PumpEvents(world);
+                if (render.screenWidth() != w || render.screenHeight() != h)
+                    recorder.OnScreen(render.screenWidth(), render.screenHeight());
+            });
+    }
+    if (replaying) {
+        // The devices are not listened to: the recording is the input. The window still closes.
+        window.SetInputMuted(true);
+        world.input().SetDevicePump([&] {
+            if (windowed) window.PumpEvents(world);
+            replay.Apply(world, world.time().frameCount);
+        });
+    }
+
     // Headless runs step ahead of real time: sounds follow the stepped clock, not a device.
     if (opts.headless) world.System<AudioSystem>().UseSilentClock();
     Autoplay bot;
 
-    if (!world.LoadSceneNow(opts.scene)) {
-        std::fprintf(stderr, "strat: scene \"%s\" could not be loaded\n", opts.scene.c_str());
+    if (!world.LoadSceneNow(scene)) {
+        std::fprintf(stderr, "strat: scene \"%s\" could not be loaded\n", scene.c_str());
         return 1;
     }
-    // Escape pauses on the desktop, in every scene.
-    if (windowed) PauseMenu::Create(world);
+    // Escape pauses on the desktop, in every scene. Headless runs have it too, so that a run
+    // and its replay hold the same objects whichever way each was shown.
+    PauseMenu::Create(world);
 
     using Clock = std::chrono::steady_clock;
     const float step = 1.0f / 60.0f;
     int64_t frame = 0;
+    RunProfile profile;
     const auto start = Clock::now();
     auto last = start;
     auto nextFrame = start;
@@ -189,18 +240,25 @@ int Run(const Options& opts) {
     double nextReport = 1.0;
     for (;;) {
         if (opts.frames && frame >= *opts.frames) break;
+        if (replaying && frame >= replay.frames()) break;
         // The run's clock, not game time: a game frozen by a pause or the fail screen still ends.
         if (opts.seconds && world.time().unscaledTime >= *opts.seconds) break;
         if (world.app().QuitRequested() || AppServices::TerminationRequested()) break;
         if (windowed && window.closeRequested()) break;
         float dt = step;
-        if (windowed || opts.realtime) {
+        if (replaying) {
+            dt = replay.FrameTime(frame + 1, step);
+        } else if (windowed || opts.realtime) {
             const auto now = Clock::now();
             dt = frame == 0 ? step : std::chrono::duration<float>(now - last).count();
             last = now;
         }
+        recorder.SetFramesDone(frame);
+        if (dt != step) recorder.OnFrameTime(dt);
         world.Step(dt);
         ++frame;
+        recorder.SetFramesDone(frame);
+        if (opts.profile) profile.Frame(world);
         if (opts.autoplay) bot.Frame(world);
         if (windowed) {
             if (world.input().KeyDown(Key::F1)) inspector.Toggle();
@@ -237,6 +295,7 @@ int Run(const Options& opts) {
     int rc = 0;
     if (!opts.screenshot.empty()) {
         std::string error;
+        if (opts.map && ShowMap(world)) world.Step(0);
         if (render.SaveScreenshot(opts.screenshot, &error)) {
             log::Info("screenshot written to {}", opts.screenshot.string());
         } else {
@@ -244,10 +303,24 @@ int Run(const Options& opts) {
             rc = 1;
         }
     }
+    profile.Flush();
+    // Printed before quitting: the state the run ended in, for comparing runs and replays.
+    log::Info("state hash: {:016x}", StateHash(world));
+    world.input().SetTap(nullptr);
+    if (!opts.record.empty()) {
+        std::string error;
+        if (recorder.Finish(frame, error))
+            log::Info("recording written to {} ({} frames)", opts.record.string(), frame);
+        else {
+            std::fprintf(stderr, "strat: %s: %s\n", opts.record.string().c_str(), error.c_str());
+            rc = 1;
+        }
+    }
     world.NotifyQuit();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("ran %lld frames (%.2f s of game time, %.2f s wall)\n", static_cast<long long>(frame),
-                world.time().time, wall);
+    std::printf("ran %lld frames (%.2f s of game time, %.2f s wall, %.0fx real time)\n",
+                static_cast<long long>(frame), world.time().time, wall,
+                wall > 0 ? world.time().time / wall : 0.0);
     return rc;
 }
 

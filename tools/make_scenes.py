@@ -310,6 +310,67 @@ def character_range():
                                        for i, (x, z) in enumerate(coins)]}]}
 
 
+# ---- a wave spawner and a scene to try the waves on ----
+
+def enemy_spawner():
+    # A red gate the waves walk out of, facing along its forward (+z); the route runs 16 m
+    # ahead from the gate. While its waves run, an arrow at the screen edge points at it.
+    path = {"name": "Path", "components": [{"type": "MovePath", "Points": ["./P0", "./P1", "./P2"]}],
+            "children": [{"name": f"P{i}", "position": [0, 0, 8 * i]} for i in range(3)]}
+    return {"name": "EnemySpawner", "components": [
+        {"type": "EnemySpawner", "SpawnPoint": "./SpawnPoint", "MovePath": "./Path"}],
+        "children": [
+            {"name": "SpawnPoint", "position": [0, 0, 0.5]}, path,
+            part("Pad", "cylinder", (0, 0.02, 0), (3.2, 0.02, 3.2), "team1Dark", shadows=False),
+            part("PostL", "cube", (-1.7, 1.3, 0), (0.45, 2.6, 0.45), "team1Dark"),
+            part("PostR", "cube", (1.7, 1.3, 0), (0.45, 2.6, 0.45), "team1Dark"),
+            part("Lintel", "cube", (0, 2.75, 0), (4.1, 0.45, 0.6), "team1"),
+            {"name": "Pointer", "components": [{"type": "ui_WorldOffscreenPointer", "PointedObject": "..",
+                                                "PointerTemplate": "@OffscreenPointer"}]}]}
+
+
+def wave_test():
+    # Three short waves of walkers out of two gates at the far end of a field, a pair of tower
+    # turrets holding the near end, and coins scattered where the character starts.
+    tilt, distance = 55, 20
+    offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
+    gates = [("GateWest", (-8, 26)), ("GateEast", (8, 26))]
+
+    def entry(gate, count, first, cooldown=1.5, health=40):
+        return {"Enemy": "@EnemyWalker", "Count": count, "SpawnCooldown": cooldown, "FirstSpawnDelay": first,
+                "Health": health, "Damage": 4, "Spawner": f"/Spawners/{gate}", "StartRad": 1.5}
+    waves = [{"WaveContent": [entry("GateWest", 3, 3)]},
+             {"WaveContent": [entry("GateWest", 3, 4), entry("GateEast", 3, 5)]},
+             {"WaveContent": [entry("GateWest", 4, 4, 1.2), entry("GateEast", 4, 4, 1.2, 60)]}]
+    coins = [(round(2.2 * math.cos(a * math.pi / 6), 2), round(3 + 2.2 * math.sin(a * math.pi / 6), 2))
+             for a in range(12)] + [(round(-4 + 0.9 * i, 2), -3) for i in range(9)]
+    return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
+         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
+        {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
+         "components": [{"type": "CameraRig", "Follow": "/Character", "FollowOffset": offset, "FieldOfView": 50,
+                         "Damping": 0.25}]},
+        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
+            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15, 20, 30], "BaseHP": 100, "BaseDPS": 10,
+            "BaseSpeed": 5, "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
+            "lastCompletedLevel": -1}}],
+         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
+        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 10], "scale": [40, 1, 50],
+         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
+                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
+                         "TextureTiling": [8, 10], "CastShadows": False}]},
+        {"name": "Character", "template": "Character", "position": [0, 0, 0]},
+        {"name": "Defence", "children": [{"name": f"Tower{i}", "template": "TowerTurret", "position": [x, 0, 6]}
+                                         for i, x in enumerate((-5, 5))]},
+        {"name": "Spawners", "children": [{"name": n, "template": "EnemySpawner", "position": [x, 0, z],
+                                           "rotation": [0, 180, 0]} for n, (x, z) in gates]},
+        {"name": "Waves", "components": [{"type": "Strat_WaveSystem", "Waves": waves, "DowntimeTime": 6,
+                                          "StartTime": 2}]},
+        {"name": "Coins", "children": [{"name": f"Coin{i}", "template": "Coin", "position": [x, 0, z]}
+                                       for i, (x, z) in enumerate(coins)]},
+        {"name": "LevelHUD", "template": "LevelHUD", "override": {"Strat_LevelManager": {"ViewCamera": "/LevelCamera"}}}]}
+
+
 def write(name, scene, folder=SCENES):
     with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as f:
         json.dump(scene, f, indent=1, ensure_ascii=False)
@@ -325,6 +386,9 @@ if __name__ == "__main__":
     write("TargetDummy", target_dummy(), os.path.join(TEMPLATES, "units"))
     write("PlayerAvatar", player_avatar(), os.path.join(TEMPLATES, "ui"))
     write("CharacterRange", character_range())
+    os.makedirs(os.path.join(TEMPLATES, "level"), exist_ok=True)
+    write("EnemySpawner", enemy_spawner(), os.path.join(TEMPLATES, "level"))
+    write("WaveTest", wave_test())
     for m, levels in enumerate(CAMPAIGN):
         for i, n in enumerate(levels):
             write(n, level(n, m, i))

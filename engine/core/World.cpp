@@ -3,6 +3,7 @@
 #include "engine/core/Content.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputTap.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -813,6 +814,7 @@ void World::Step(float realSeconds) {
 // ---------------------------------------------------------------- application
 
 void World::NotifyPause(bool paused) {
+    if (InputTap* tap = input_->tap()) tap->OnPause(paused);
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnAppPause(paused);
     for (size_t i = 0; i < objects_.size(); ++i) {
         SceneObject* o = objects_[i];

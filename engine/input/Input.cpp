@@ -1,5 +1,7 @@
 #include "engine/input/Input.h"
 
+#include "engine/input/InputTap.h"
+
 #include <algorithm>
 
 namespace strat {
@@ -7,6 +9,7 @@ namespace strat {
 void Input::SetDeviceAxis(std::string_view name, float value) {
     auto it = axes_.find(name);
     if (it == axes_.end()) it = axes_.emplace(std::string(name), Axis{}).first;
+    if (tap_ && it->second.device != value) tap_->OnDeviceAxis(name, value);
     it->second.device = value;
 }
 
@@ -31,6 +34,7 @@ Input::Input() { queue_.reserve(64); }
 void Input::SetKey(Key k, bool held) {
     const int i = int(k);
     if (i <= int(Key::None) || i >= int(Key::Count) || queuedState_[i] == held) return;
+    if (tap_) tap_->OnKey(k, held);
     queuedState_[i] = held;
     queue_.push_back({k, held});
 }

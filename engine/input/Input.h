@@ -93,6 +93,8 @@ struct Pointer {
     bool down = false;
 };
 
+class InputTap;
+
 class Input {
 public:
     // Device value of an axis in [-1, 1] (keys, game pad); set by the window each frame.
@@ -119,6 +121,11 @@ public:
     // Called by the world at the start of its input phase.
     void BeginFrame();
 
+    // An observer of every input handed in (keys, device axes, and, through the UI and the
+    // world, pointers and pauses); null for none. Not owned.
+    void SetTap(InputTap* tap) { tap_ = tap; }
+    InputTap* tap() const { return tap_; }
+
 private:
     struct Axis {
         float device = 0;
@@ -135,6 +142,7 @@ private:
     bool released_[int(Key::Count)] = {};
     bool queuedState_[int(Key::Count)] = {}; // held_ once the queue is latched
     std::function<void()> pump_;
+    InputTap* tap_ = nullptr;
 };
 
 } // namespace strat

@@ -159,6 +159,12 @@ void Window::UpdateAxes(World& world) {
 
 void Window::HandleEvent(const SDL_Event& e, World& world) {
     if (hook_ && hook_(e)) return;
+    if (inputMuted_) {
+        if (e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING ||
+            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+            closeRequested_ = true;
+        return;
+    }
     const RenderSystem& rs = world.System<RenderSystem>();
     auto screenPoint = [&](float x, float y) {
         return window_ ? ToScreen(x, y) : Vec2(x, float(rs.screenHeight()) - y);
@@ -248,7 +254,7 @@ void Window::PumpDuringInput(World& world) {
 void Window::PumpEvents(World& world) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, world);
-    if (window_) {
+    if (window_ && !inputMuted_) {
         RenderSystem& rs = world.System<RenderSystem>();
         const int w = drawableWidth(), h = drawableHeight();
         if (w > 0 && h > 0 && (w != rs.screenWidth() || h != rs.screenHeight())) rs.SetScreenSize(w, h);

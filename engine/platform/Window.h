@@ -49,6 +49,9 @@ public:
     // Applies one event (PumpEvents' work; tests feed synthetic events through it).
     void HandleEvent(const SDL_Event& e, World& world);
     bool closeRequested() const { return closeRequested_; }
+    // Muted, the window still hears that it should close, but hands the world no keys,
+    // pointers, pauses or sizes (a replay brings its own).
+    void SetInputMuted(bool muted) { inputMuted_ = muted; }
     void Swap();
 
     int drawableWidth() const;
@@ -74,6 +77,7 @@ private:
     void* context_ = nullptr;
     std::shared_ptr<int> contextToken_; // the render system watches it to know the context lives
     bool closeRequested_ = false;
+    bool inputMuted_ = false;
     bool fullscreen_ = false;
     bool paused_ = false;
     bool mouseDown_ = false;

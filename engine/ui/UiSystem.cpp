@@ -1,6 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/input/InputTap.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
@@ -26,6 +27,7 @@ void UiSystem::Remove(Canvas* c) {
 }
 
 void UiSystem::InjectPointer(int id, Vec2 screenPosition, bool down) {
+    if (InputTap* tap = world().input().tap()) tap->OnPointer(id, screenPosition, down);
     queue_.push_back({id, screenPosition, down});
 }
 

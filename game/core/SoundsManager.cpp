@@ -195,11 +195,13 @@ void SoundsManager::OnTick() {
                 if (e.lifespan <= 0) finished = true;
             }
             if (!finished && e.KillOnSoundEnd) {
-                // Playback time is in clip seconds whatever the pitch, so it is held against the
-                // clip's own length: a slowed clip plays to its end.
+                // Counted here, in clip seconds on the frame's unscaled clock, not read from the
+                // voice: a sound card plays in real time, and what the game keeps must not depend
+                // on how fast the machine ran (a replay reaches the same state). A slowed clip
+                // plays to its end; a looping one until its lifespan or its object ends.
                 AudioSource* source = e.AS.get();
-                if (!source || !source->isPlaying() || (e.AC && source->time() >= e.AC->length()))
-                    finished = true;
+                if (source) e.played += w.time().unscaledDeltaTime * std::max(source->Pitch, 0.0f);
+                if (!source || !e.AC || (!source->Loop && e.played >= e.AC->length())) finished = true;
             }
         }
         if (finished) {

@@ -46,7 +46,8 @@ public:
         const AudioClip* AC = nullptr; // the clip played; null when the catalogue has no such clip
         Ref<AudioSource> AS;           // the emitter's source
         float lifespan = -1;           // seconds left; 0 or less: no time limit
-        bool KillOnSoundEnd = false;   // removed when the clip stops
+        bool KillOnSoundEnd = false;   // removed when the clip has played to its end
+        float played = 0;              // clip seconds played, counted on the frame clock
         Ref<SceneObject> GO;           // the emitter object; empty once the sound is over
         uint64_t templateId = 0;       // the template the emitter object was made from
     };

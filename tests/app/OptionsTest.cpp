@@ -76,6 +76,10 @@ TEST(OptionsTest, BadValuesAreRefusedNamingTheFlag) {
         {{"--save-dir", ""}, "--save-dir needs a folder"},
         {{"--frames"}, "--frames needs a value"},
         {{"--fullscreen"}, "unknown flag --fullscreen"},
+        {{"--map"}, "--map draws the --screenshot"},
+        {{"--record", "a.txt", "--replay", "b.txt"}, "--record and --replay cannot be used together"},
+        {{"--replay", "b.txt", "--autoplay"}, "--replay plays the recorded inputs"},
+        {{"--replay", ""}, "--replay needs a file name"},
     };
     for (const Case& c : cases) {
         Options o;
