@@ -56,9 +56,7 @@ void PhysicsBody::SetAngularVelocity(const Vec3& degreesPerSecond) {
     }
 }
 
-bool PhysicsBody::awaitingSimulation() const {
-    return physics_ && entry_ >= 0 && !IsKinematic && !rigid();
-}
+bool PhysicsBody::awaitingSimulation() const { return physics_ && entry_ >= 0 && !IsKinematic && !rigid(); }
 
 void PhysicsBody::AddForce(const Vec3& f, ForceMode mode) {
     btRigidBody* rb = rigid();

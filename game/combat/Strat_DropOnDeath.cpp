@@ -24,7 +24,8 @@ void Strat_DropOnDeath::CheckContent(std::vector<FieldFault>& faults) const {
     if (!MyChar) faults.push_back({"MyChar", "a drop needs the health controller it watches"});
     for (size_t i = 0; i < Drops.size(); ++i)
         if (!Drops[i].Template)
-            faults.push_back({"Drops[" + std::to_string(i) + "].Template", "a drop group needs its template"});
+            faults.push_back(
+                {"Drops[" + std::to_string(i) + "].Template", "a drop group needs its template"});
 }
 
 void Strat_DropOnDeath::OnStart() {

@@ -15,8 +15,9 @@ STRAT_REGISTER_COMPONENT(Strat_EnableObjectsOnHealthDrop)
 void Strat_EnableObjectsOnHealthDrop::CheckContent(std::vector<FieldFault>& faults) const {
     if (!HC) faults.push_back({"HC", "needs the health controller it watches"});
     if (!(EnableEveryPercentMissing > 0))
-        faults.push_back({"EnableEveryPercentMissing",
-                          fmt::format("must be above 0 (a fraction of health), got {}", EnableEveryPercentMissing)});
+        faults.push_back(
+            {"EnableEveryPercentMissing",
+             fmt::format("must be above 0 (a fraction of health), got {}", EnableEveryPercentMissing)});
 }
 
 int Strat_EnableObjectsOnHealthDrop::StateFor(float percentHealth, float step) {

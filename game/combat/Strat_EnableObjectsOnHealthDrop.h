@@ -25,7 +25,8 @@ public:
     void Rearm();
 
     void Reflect(Reflector& r) override {
-        r("HC", HC)("Objects", Objects)("EnableEveryPercentMissing", EnableEveryPercentMissing)("state", state);
+        r("HC", HC)("Objects", Objects)("EnableEveryPercentMissing", EnableEveryPercentMissing)("state",
+                                                                                                state);
     }
     void CheckContent(std::vector<FieldFault>& faults) const override;
     void OnStart() override;

@@ -30,7 +30,7 @@ public:
     // Alive again after a death: at once from ResetForReuse (a corpse back from a pool), or at
     // the next tick when code set Alive (a revive). The death reactions re-arm on it.
     Event<> OnRevive;
-    int Team = 0;                   // 0: the player's side, 1: the enemies
+    int Team = 0; // 0: the player's side, 1: the enemies
     bool Alive = true;
     bool Targetable = true; // false keeps target finders off this actor
     float MaxHealth = 100;  // > 0

@@ -17,7 +17,8 @@ void Strat_PhysOnDeath::OnStart() {
     poses_.reserve(Bodies.size());
     for (const Ref<PhysicsBody>& b : Bodies) {
         const PhysicsBody* body = b.get();
-        poses_.push_back(body ? Pose{body->object().localPosition(), body->object().localRotation()} : Pose{});
+        poses_.push_back(body ? Pose{body->object().localPosition(), body->object().localRotation()}
+                              : Pose{});
     }
     if (Strat_HealthController* hc = HC.get()) {
         Ref<Strat_PhysOnDeath> self(this);

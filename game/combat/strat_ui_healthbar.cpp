@@ -14,7 +14,8 @@ STRAT_REGISTER_COMPONENT(strat_ui_healthbar)
 
 void strat_ui_healthbar::Reflect(Reflector& r) {
     r("Owner", Owner)("Sldr", Sldr)("ColorGrad", ColorGrad)("ColorableImg", ColorableImg)("BarPar", BarPar);
-    r("HideIfFull", HideIfFull)("HideIfInactive", HideIfInactive)("_hdTmr", _hdTmr)("_hdInactive", _hdInactive);
+    r("HideIfFull", HideIfFull)("HideIfInactive", HideIfInactive)("_hdTmr", _hdTmr)("_hdInactive",
+                                                                                    _hdInactive);
     r("lastC", lastC)("LevelText", LevelText);
     r("RedLevel", RedLevel)("NormalLevel", NormalLevel);
 }
@@ -57,7 +58,8 @@ void strat_ui_healthbar::OnTick() {
     if (UiImage* img = ColorableImg.get()) img->Color = ColorGrad.Evaluate(v);
     _hdTmr = v >= 1 ? _hdTmr + dt : 0;
     _hdInactive = v == lastC ? _hdInactive + dt : 0;
-    const bool hide = (_hdTmr > kHideFullAfter && HideIfFull) || (_hdInactive > kHideStillAfter && HideIfInactive);
+    const bool hide =
+        (_hdTmr > kHideFullAfter && HideIfFull) || (_hdInactive > kHideStillAfter && HideIfInactive);
     if (SceneObject* bar = BarPar.get()) bar->SetActive(!hide);
     lastC = v;
 }

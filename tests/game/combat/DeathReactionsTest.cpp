@@ -64,17 +64,14 @@ struct Reactions : ::testing::Test {
     }
     // Down to a fraction of full health.
     static void HealthTo(HC& hc, float fraction) { Hit(hc, hc.CurrentHealth - fraction * hc.MaxHealth); }
-    int CountNamed(const std::string& name) const {
-        int n = 0;
-        world.ForEachObject([&](const SceneObject& o) {
-            n += !o.isTemplate() && !o.destroyQueued() && o.activeInTree() && o.name() == name;
-        });
-        return n;
-    }
+    int CountNamed(const std::string& name) { return int(Named(name).size()); }
+    // Live copies named `name`, or `name` and a pool's "_<n>" after it.
     std::vector<SceneObject*> Named(const std::string& name) {
         std::vector<SceneObject*> out;
         world.ForEachObject([&](SceneObject& o) {
-            if (!o.isTemplate() && !o.destroyQueued() && o.activeInTree() && o.name() == name) out.push_back(&o);
+            const std::string& n = o.name();
+            const bool match = n == name || (n.rfind(name + "_", 0) == 0);
+            if (!o.isTemplate() && !o.destroyQueued() && o.activeInTree() && match) out.push_back(&o);
         });
         return out;
     }
@@ -87,14 +84,15 @@ TEST(DropOnDeathRules, ChanceAndCount) {
         float chance, r;
         bool drops;
     } chances[] = {{1, 1, true}, {1, 0, true}, {0.5f, 0.5f, false}, {0.5f, 0.49f, true}, {0, 0, false}};
-    for (auto c : chances) EXPECT_EQ(Strat_DropOnDeath::ChancePasses(c.chance, c.r), c.drops) << c.chance << " " << c.r;
+    for (auto c : chances)
+        EXPECT_EQ(Strat_DropOnDeath::ChancePasses(c.chance, c.r), c.drops) << c.chance << " " << c.r;
     // Nearest whole number, halves to the even one; nothing below zero.
     struct {
         Vec2 range;
         float r;
         int count;
     } counts[] = {{{2.5f, 2.5f}, 0.3f, 2}, {{3.5f, 3.5f}, 0.7f, 4}, {{2, 2}, 1, 2}, {{0, 1}, 0.49f, 0},
-                  {{0, 1}, 0.51f, 1},      {{-3, -1}, 0.5f, 0},   {{4, 2}, 0, 2}};
+                  {{0, 1}, 0.51f, 1},      {{-3, -1}, 0.5f, 0},     {{4, 2}, 0, 2}};
     for (auto c : counts)
         EXPECT_EQ(Strat_DropOnDeath::DrawCount(c.range, c.r), c.count) << c.range.x << ".." << c.range.y;
 }
@@ -215,7 +213,7 @@ TEST(EnableOnHealthDropRules, StepsOfMissingHealth) {
     struct {
         float health, step;
         int state;
-    } cases[] = {{0.45f, 0.1f, 5}, {0.6f, 0.1f, 4}, {0.8f, 0.1f, 2}, {1, 0.1f, 0},   {0.7f, 0.1f, 3},
+    } cases[] = {{0.45f, 0.1f, 5}, {0.6f, 0.1f, 4}, {0.8f, 0.1f, 2},   {1, 0.1f, 0},     {0.7f, 0.1f, 3},
                  {0.9f, 0.1f, 1},  {0, 0.1f, 10},   {-0.5f, 0.1f, 10}, {0.5f, 0.25f, 2}, {1.5f, 0.1f, 0}};
     for (auto c : cases)
         EXPECT_EQ(Strat_EnableObjectsOnHealthDrop::StateFor(c.health, c.step), c.state) << c.health;
@@ -346,10 +344,10 @@ TEST_F(Reactions, DissolveFollowsHealthFromMinToMaxAndTheAnimatorGetsTheFraction
     dis->minDissolve = 0.1f;
     dis->maxDissolve = 0.7f;
     std::vector<LoadError> errors;
-    world.System<AnimationSystem>().AddController(
-        "Hurt", Json::parse(R"({ "parameters": { "Health": "float" },
+    world.System<AnimationSystem>().AddController("Hurt",
+                                                  Json::parse(R"({ "parameters": { "Health": "float" },
                                  "layers": [ { "name": "Base", "states": { "idle": {} } } ] })"),
-        errors);
+                                                  errors);
     ASSERT_TRUE(errors.empty());
     auto* anim = o.AddComponent<Animator>();
     anim->SetController("Hurt");
@@ -402,11 +400,14 @@ TEST_F(BarScene, HidesAfterFullForAWhileFallsAtThreeAndRisesAtOne) {
     EXPECT_FALSE(visible->activeSelf()); // 1.2 s at full
     EXPECT_EQ(fill->Color, Color(0, 1, 0, 1));
 
+    // The frame of the hit still counts as full (the value before its move): shown the next.
     HealthTo(*hc, 0.4f);
+    Frames(1);
+    EXPECT_FALSE(visible->activeSelf());
     Frames(1);
     EXPECT_TRUE(visible->activeSelf());
     Seconds(0.1f);
-    EXPECT_NEAR(slider->Value, 1 - 3 * (0.1f + kDt), 1e-3f);
+    EXPECT_NEAR(slider->Value, 1 - 3 * (0.1f + 2 * kDt), 1e-3f);
     Seconds(0.2f);
     EXPECT_NEAR(slider->Value, 0.4f, 1e-5f); // landed, not past
     EXPECT_NEAR(fill->Color.r, 0.6f, 0.02f);
@@ -429,7 +430,7 @@ TEST_F(BarScene, HidesAfterFullForAWhileFallsAtThreeAndRisesAtOne) {
 TEST_F(BarScene, WithoutHidingItStaysUntilTheOwnerDies) {
     bar->HideIfFull = false;
     bar->HideIfInactive = false;
-    Seconds(3);
+    Seconds(3); // started: the hit below counts
     EXPECT_TRUE(visible->activeSelf());
     HealthTo(*hc, 0.5f);
     Seconds(3);
@@ -441,6 +442,7 @@ TEST_F(BarScene, WithoutHidingItStaysUntilTheOwnerDies) {
 
 TEST_F(BarScene, StillForTwoSecondsHides) {
     bar->HideIfFull = false;
+    Frames(1);
     HealthTo(*hc, 0.5f);
     Seconds(1);
     ASSERT_NEAR(slider->Value, 0.5f, 1e-5f);
@@ -492,7 +494,7 @@ struct Rearm : Reactions {
         repl->ReplTemplate = wreck;
     }
     SceneObject* Spawn() {
-        SceneObject* o = pools->Spawn(ToolBox::PoolType::Enemies, templ, {0, 0, 0}, {});
+        SceneObject* o = pools->Spawn(ToolBox::PoolType::Enemies, templ, {0, 0, 0}, Quat(1, 0, 0, 0));
         HC* hc = o->GetComponent<HC>();
         if (hc->started()) hc->ResetForReuse(); // as the wave system does
         return o;
