@@ -80,7 +80,7 @@ def health_bar():
 
 def damage_smoke():
     return {"name": "DamageSmoke", "components": [
-        particles(Rate=9, Lifetime=2.2, Speed=1.3, Spread=18, Size=0.45, EndSize=2, Gravity=-0.08)]}
+        particles(Rate=12, Lifetime=2.4, Speed=1.4, Spread=18, Size=0.6, EndSize=2.6, Gravity=-0.08)]}
 
 
 def damage_fire():
@@ -243,8 +243,8 @@ def placed(name, template, position, yaw=0):
 def reactions_test():
     # Three player turrets hold a line; walkers and a car come within reach and fight it out.
     # Coins and scrap fall around the dead, the car smokes, burns and leaves its wreck.
-    tilt, distance = CAMERA_TILT, 19
-    look = (0, 0, 2.5)
+    tilt, distance = CAMERA_TILT, 21
+    look = (0, 0, 3.5)
     offset = [0, round(distance * math.sin(math.radians(tilt)), 3),
               round(look[2] - distance * math.cos(math.radians(tilt)), 3)]
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
@@ -255,17 +255,17 @@ def reactions_test():
             "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
             "lastCompletedLevel": -1}}],
          "children": [{"name": "SoundsManager", "components": [make_scenes.catalogue()]}]},
-        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 0], "scale": [40, 1, 40],
+        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 0], "scale": [60, 1, 60],
          "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
                         {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
                          "TextureTiling": [8, 8], "CastShadows": False}]},
         {"name": "Turrets", "children": [placed(f"Turret{i}", "Turret", (x, 0, -1.5)) for i, x in
-                                         enumerate((-4.5, 0, 4.5))]},
+                                         enumerate((-3, 0, 3))]},
         {"name": "Enemies", "children": [
-            placed("Walker0", "EnemyWalker", (-5, 0, 7), 180),
-            placed("Walker1", "EnemyWalker", (-1.5, 0, 8), 180),
-            placed("Walker2", "EnemyWalker", (1, 0, 6.5), 170),
-            placed("Vehicle", "EnemyVehicle", (5, 0, 8.5), 190)]}]}
+            placed("Walker0", "EnemyWalker", (-3.2, 0, 7), 180),
+            placed("Walker1", "EnemyWalker", (-0.8, 0, 8.5), 180),
+            placed("Walker2", "EnemyWalker", (1.2, 0, 6.5), 170),
+            placed("Vehicle", "EnemyVehicle", (3, 0, 10.5), 195)]}]}
 
 
 def main():
