@@ -1,0 +1,106 @@
+// The shipped reactions scene (content/scenes/ReactionsTest.json): the reaction content wired on
+// real unit templates. A hit turret shows its bar; a killed car throws its cargo, burns and
+// leaves its wreck; killed walkers and the car leave coins that lie on the ground.
+#include "engine/core/Screen.h"
+#include "engine/physics/PhysicsBody.h"
+#include "game/combat/Strat_HealthController.h"
+#include "game/economy/Strat_Coin.h"
+
+#include "helpers/ShippedContent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace strat {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+struct ReactionsScene : ::testing::Test {
+    World world{test::ShippedContent()};
+
+    ReactionsScene() {
+        world.System<Screen>().SetSize(540, 960);
+        EXPECT_TRUE(world.LoadSceneNow("ReactionsTest"));
+    }
+    void Seconds(float s) {
+        for (int i = 0, n = int(std::lround(s / kDt)); i < n; ++i) world.Step(kDt);
+    }
+    SceneObject* Find(const char* path) {
+        SceneObject* o = world.FindByPath(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    static void Kill(SceneObject& unit) {
+        Strat_DamageInstance d;
+        d.Damage = 1e6f;
+        unit.GetComponent<Strat_HealthController>()->DealDamage(d);
+    }
+    int Lying(const char* name) {
+        int n = 0;
+        world.ForEachObject([&](const SceneObject& o) {
+            n += !o.isTemplate() && o.activeInTree() && !o.destroyQueued() && o.name().rfind(name, 0) == 0;
+        });
+        return n;
+    }
+};
+
+TEST_F(ReactionsScene, AHitTurretShowsItsBarAndAKilledCarBurnsThrowsItsCargoAndLeavesItsWreck) {
+    SceneObject* turret = Find("/Turrets/Turret1");
+    SceneObject* car = Find("/Enemies/Vehicle");
+    ASSERT_TRUE(turret && car);
+    SceneObject* bar = Find("/Turrets/Turret1/Reactions/HealthBar/Bar");
+    Seconds(0.1f);
+    EXPECT_FALSE(bar->activeSelf()); // full: hidden from the start
+    Strat_DamageInstance d;
+    d.Damage = 150;
+    turret->GetComponent<Strat_HealthController>()->DealDamage(d);
+    Seconds(0.1f);
+    EXPECT_TRUE(bar->activeSelf());
+
+    SceneObject* tire = Find("/Enemies/Vehicle/Reactions/Pieces/SpareTire");
+    const Vec3 tireAt = tire->position();
+    const Vec3 carAt = car->position();
+    Ref<SceneObject> carRef(car);
+    Kill(*car);
+    Seconds(0.5f);
+    EXPECT_TRUE(Find("/Enemies/Vehicle/Reactions/Smoke0")->activeSelf());
+    EXPECT_TRUE(Find("/Enemies/Vehicle/Reactions/Fire0")->activeSelf());
+    EXPECT_FALSE(Find("/Enemies/Vehicle/DustL")->activeSelf());
+    EXPECT_FALSE(tire->GetComponent<PhysicsBody>()->IsKinematic);
+    EXPECT_GT(glm::distance(tire->position(), tireAt), 0.5f);
+    EXPECT_EQ(Lying("EnemyVehicleWreck"), 0);
+
+    Seconds(1.7f);
+    EXPECT_EQ(carRef.get(), nullptr);
+    EXPECT_EQ(Lying("EnemyVehicleWreck"), 1);
+    bool placed = false;
+    world.ForEachObject([&](const SceneObject& o) {
+        if (o.name() == "EnemyVehicleWreck" && !o.isTemplate())
+            placed = glm::distance(o.position(), carAt) < 1e-3f;
+    });
+    EXPECT_TRUE(placed);
+}
+
+TEST_F(ReactionsScene, FallenEnemiesLeaveCoinsOnTheGround) {
+    Seconds(0.1f);
+    const int before = Lying("Coin");
+    for (const char* path : {"/Enemies/Walker0", "/Enemies/Walker1", "/Enemies/Walker2", "/Enemies/Vehicle"})
+        if (SceneObject* o = Find(path)) Kill(*o);
+    Seconds(0.5f);
+    std::vector<Strat_Coin*> coins;
+    world.FindComponents(coins);
+    const int dropped = int(coins.size());
+    EXPECT_EQ(before, 0);
+    EXPECT_GE(dropped, 3 * 1 + 3);
+    EXPECT_LE(dropped, 3 * 3 + 5);
+    for (Strat_Coin* c : coins) {
+        const Vec3 at = c->object().position();
+        EXPECT_NEAR(at.y, 0, 0.05f); // dropped on the ground, where a collector finds them
+        EXPECT_LT(std::abs(at.x), 8.0f);
+    }
+}
+
+} // namespace
+} // namespace strat
