@@ -27,6 +27,9 @@ void strat_ui_healthbar::CheckContent(std::vector<FieldFault>& faults) const {
 }
 
 void strat_ui_healthbar::OnStart() {
+    startHdTmr_ = _hdTmr;
+    startHdInactive_ = _hdInactive;
+    startLastC_ = lastC;
     // Added here, but heard while the bar is switched off too: that is when a revive finds it.
     if (Strat_HealthController* hc = Owner.get()) {
         Ref<strat_ui_healthbar> self(this);
@@ -37,8 +40,12 @@ void strat_ui_healthbar::OnStart() {
 }
 
 void strat_ui_healthbar::Rearm() {
-    _hdTmr = 0;
-    _hdInactive = 0;
+    _hdTmr = startHdTmr_;
+    _hdInactive = startHdInactive_;
+    lastC = startLastC_;
+    if (UiSlider* slider = Sldr.get())
+        if (const Strat_HealthController* hc = Owner.get())
+            slider->SetValue(std::clamp(hc->PercentHealth(), 0.0f, 1.0f));
     object().SetActive(true);
 }
 

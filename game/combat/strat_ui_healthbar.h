@@ -37,12 +37,16 @@ public:
     strat::Color NormalLevel{1, 1, 1, 1};
     Ref<Component> PlrTrigg; // the squad's gatherer, found on first use once the squad mode exists
 
+    // Back as it started, at the owner's health: a unit back at full looks like a fresh one.
     void Rearm();
 
     void Reflect(Reflector& r) override;
     void CheckContent(std::vector<FieldFault>& faults) const override;
     void OnStart() override;
     void OnTick() override;
+
+private:
+    float startHdTmr_ = 0, startHdInactive_ = 0, startLastC_ = 0; // the designer's, for the next life
 };
 
 } // namespace strat

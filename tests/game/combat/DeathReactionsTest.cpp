@@ -504,6 +504,7 @@ struct Rearm : Reactions {
         EXPECT_TRUE(u.GetComponent<Strat_DisableOnDeath>()->enabled());
         EXPECT_FALSE(u.Find("Smoke")->activeSelf());
         EXPECT_TRUE(u.Find("HealthBar")->activeSelf());
+        EXPECT_EQ(u.Find("HealthBar/Bar")->GetComponent<UiSlider>()->Value, 1); // at full again, not rising
         SceneObject* plate = u.Find("Plate");
         EXPECT_TRUE(plate->GetComponent<PhysicsBody>()->IsKinematic);
         EXPECT_NEAR(glm::distance(plate->localPosition(), Vec3(0, 1, 0.5f)), 0, 1e-5f);
