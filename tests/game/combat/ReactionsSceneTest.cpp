@@ -1,10 +1,15 @@
 // The shipped reactions scene (content/scenes/ReactionsTest.json): the reaction content wired on
 // real unit templates. A hit turret shows its bar; a killed car throws its cargo, burns and
-// leaves its wreck; killed walkers and the car leave coins that lie on the ground.
+// leaves its wreck; killed walkers and the car leave coins that lie on the ground. And coins a
+// dummy drops on the character's range join the character's stack.
 #include "engine/core/Screen.h"
+#include "engine/input/Input.h"
 #include "engine/physics/PhysicsBody.h"
+#include "game/combat/Strat_DropOnDeath.h"
 #include "game/combat/Strat_HealthController.h"
 #include "game/economy/Strat_Coin.h"
+#include "game/economy/Strat_ResCollector.h"
+#include "game/player/Strat_Player.h"
 
 #include "helpers/ShippedContent.h"
 
@@ -100,6 +105,45 @@ TEST_F(ReactionsScene, FallenEnemiesLeaveCoinsOnTheGround) {
         EXPECT_NEAR(at.y, 0, 0.05f); // dropped on the ground, where a collector finds them
         EXPECT_LT(std::abs(at.x), 8.0f);
     }
+}
+
+// On the character's range (content/scenes/CharacterRange.json): coins dropped by a fallen
+// dummy are taken by the character's own stack when it walks over them under the input axes.
+struct DropsOnTheRange : ::testing::Test {
+    World world{test::ShippedContent()};
+
+    DropsOnTheRange() {
+        world.System<Screen>().SetSize(540, 960);
+        EXPECT_TRUE(world.LoadSceneNow("CharacterRange"));
+        for (SceneObject* c : world.FindByPath("/Coins")->children()) c->SetActive(false);
+    }
+    void Seconds(float s) {
+        for (int i = 0, n = int(std::lround(s / kDt)); i < n; ++i) world.Step(kDt);
+    }
+};
+
+TEST_F(DropsOnTheRange, DroppedCoinsJoinTheCharactersStack) {
+    SceneObject* dummy = world.FindByPath("/Targets/Dummy1"); // straight ahead, 8 m
+    ASSERT_NE(dummy, nullptr);
+    auto* drop = dummy->AddComponent<Strat_DropOnDeath>();
+    drop->MyChar = dummy->GetComponent<Strat_HealthController>();
+    drop->DropRad = 0.8f;
+    drop->Drops = {{world.Template("Coin"), {3, 3}, 1}};
+    auto* player = Strat_Player::Instance(world);
+    ASSERT_NE(player, nullptr);
+    auto* stack = player->GetComponent<Strat_ResCollector>();
+    Seconds(0.1f);
+    Strat_DamageInstance d;
+    d.Damage = 1e6f;
+    dummy->GetComponent<Strat_HealthController>()->DealDamage(d);
+    Seconds(0.1f);
+    EXPECT_EQ(stack->ResCount(Strat_ResEnum::gold), 0);
+
+    world.input().SetDeviceAxis("Vertical", 1); // walk up to where it fell
+    Seconds(1.6f);
+    world.input().SetDeviceAxis("Vertical", 0);
+    Seconds(1.5f);
+    EXPECT_EQ(stack->ResCount(Strat_ResEnum::gold), 3);
 }
 
 } // namespace
