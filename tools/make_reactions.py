@@ -118,23 +118,26 @@ def vehicle_wreck():
 
 # ---- reactions of each unit ----
 
-def piece(name, position, size, color, shape="cube", mass=1):
+def piece(name, position, size, color, shape="cube", mass=1, hidden=False):
     # A kinematic body on the Debris layer (it meets only the ground): held in place while the
-    # unit lives, thrown at its death.
+    # unit lives, thrown at its death. A hidden one is switched on as it is thrown, and costs
+    # nothing before.
     o = {"name": name, "layer": "Debris", "position": [round(v, 3) for v in position], "components": [
         {"type": "BoxCollider", "Size": [round(v, 3) for v in size]},
         {"type": "PhysicsBody", "Mass": mass, "IsKinematic": True, "Drag": 0.3, "AngularDrag": 0.5}],
         "children": [mesh("Mesh", shape, color, scale=size, rotation=(90, 0, 0) if shape == "cylinder" else None)]}
     if shape == "cylinder":
         o["children"][0]["scale"] = [size[0], size[2] / 2, size[1]]
+    if hidden:
+        o["active"] = False
     return o
 
 
 def walker_pieces(color, dark, s):
-    # Chunks hidden inside the body: they burst out of it.
-    return [piece("Chunk0", (0.09 * s, 1.12 * s, 0.02 * s), (0.2 * s, 0.2 * s, 0.2 * s), color),
-            piece("Chunk1", (-0.09 * s, 1.2 * s, -0.04 * s), (0.18 * s, 0.16 * s, 0.2 * s), dark),
-            piece("Chunk2", (0, 1.02 * s, 0.06 * s), (0.22 * s, 0.12 * s, 0.16 * s), "scrap")]
+    # Chunks switched off inside the body: they burst out of it.
+    return [piece("Chunk0", (0.09 * s, 1.12 * s, 0.02 * s), (0.2 * s, 0.2 * s, 0.2 * s), color, hidden=True),
+            piece("Chunk1", (-0.09 * s, 1.2 * s, -0.04 * s), (0.18 * s, 0.16 * s, 0.2 * s), dark, hidden=True),
+            piece("Chunk2", (0, 1.02 * s, 0.06 * s), (0.22 * s, 0.12 * s, 0.16 * s), "scrap", hidden=True)]
 
 
 def vehicle_pieces():

@@ -17,7 +17,8 @@ void Strat_PhysOnDeath::OnStart() {
     poses_.reserve(Bodies.size());
     for (const Ref<PhysicsBody>& b : Bodies) {
         const PhysicsBody* body = b.get();
-        poses_.push_back(body ? Pose{body->object().localPosition(), body->object().localRotation()}
+        poses_.push_back(body ? Pose{body->object().localPosition(), body->object().localRotation(),
+                                     body->object().activeSelf()}
                               : Pose{});
     }
     if (Strat_HealthController* hc = HC.get()) {
@@ -45,6 +46,7 @@ void Strat_PhysOnDeath::OnDeath(const Strat_DamageInstance&) {
         PhysicsBody* body = b.get();
         if (!body) continue;
         body->IsKinematic = false;
+        body->object().SetActive(true);
         // Simulated from the next step on; the engine keeps the push until then.
         body->AddExplosionForce(ExplForce, centre, kBlastRadius, 0, ForceMode::Force);
     }
@@ -62,6 +64,7 @@ void Strat_PhysOnDeath::Rearm() {
         if (i < poses_.size()) {
             body->object().SetLocalPosition(poses_[i].position);
             body->object().SetLocalRotation(poses_[i].rotation);
+            body->object().SetActive(poses_[i].active);
         }
     }
 }

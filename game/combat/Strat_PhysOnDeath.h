@@ -1,8 +1,9 @@
 #pragma once
 // Physics pieces of an actor (plates, wheels, crates) held kinematic while it lives; at death
 // they are released and thrown by one explosion push from a point in the object's own frame.
-// Alive again (a pool's next life, a revive), the pieces are held again at their first local
-// poses, still.
+// A piece switched off until then (chunks hidden inside a body, which then cost nothing while
+// the actor lives) is switched on as it is released. Alive again (a pool's next life, a
+// revive), the pieces are held again at their first local poses, still, shown as they were.
 #include "engine/core/World.h"
 #include "game/combat/Strat_DamageInstance.h"
 
@@ -37,6 +38,7 @@ private:
     struct Pose {
         Vec3 position{0};
         Quat rotation{1, 0, 0, 0};
+        bool active = true;
     };
     std::vector<Pose> poses_; // per entry of Bodies, taken at start
     bool released_ = false;

@@ -477,9 +477,15 @@ struct Rearm : Reactions {
         plate->AddComponent<BoxCollider>()->Size = Vec3(0.3f);
         auto* body = plate->AddComponent<PhysicsBody>();
         body->IsKinematic = true;
+        SceneObject* chunk = world.CreateObject("Chunk", templ); // hidden until the death
+        chunk->SetLocalPosition({0, 1, -0.5f});
+        chunk->AddComponent<BoxCollider>()->Size = Vec3(0.3f);
+        auto* chunkBody = chunk->AddComponent<PhysicsBody>();
+        chunkBody->IsKinematic = true;
+        chunk->SetActive(false);
         auto* phys = templ->AddComponent<Strat_PhysOnDeath>();
         phys->HC = hc;
-        phys->Bodies = {body};
+        phys->Bodies = {body, chunkBody};
         phys->ExplForce = 300;
         SceneObject* barObj = world.CreateObject("HealthBar", templ);
         SceneObject* visible = world.CreateObject("Bar", barObj);
@@ -508,6 +514,10 @@ struct Rearm : Reactions {
         SceneObject* plate = u.Find("Plate");
         EXPECT_TRUE(plate->GetComponent<PhysicsBody>()->IsKinematic);
         EXPECT_NEAR(glm::distance(plate->localPosition(), Vec3(0, 1, 0.5f)), 0, 1e-5f);
+        SceneObject* chunk = u.Find("Chunk");
+        EXPECT_FALSE(chunk->activeSelf());
+        EXPECT_TRUE(chunk->GetComponent<PhysicsBody>()->IsKinematic);
+        EXPECT_NEAR(glm::distance(chunk->localPosition(), Vec3(0, 1, -0.5f)), 0, 1e-5f);
     }
     void KillAndCheckReacted(SceneObject& u) {
         Hit(*u.GetComponent<HC>(), 1000);
@@ -517,6 +527,9 @@ struct Rearm : Reactions {
         EXPECT_FALSE(u.Find("HealthBar")->activeSelf());
         SceneObject* plate = u.Find("Plate");
         EXPECT_GT(glm::distance(plate->localPosition(), Vec3(0, 1, 0.5f)), 0.1f);
+        SceneObject* chunk = u.Find("Chunk");
+        EXPECT_TRUE(chunk->activeSelf()); // shown as it is thrown
+        EXPECT_GT(glm::distance(chunk->localPosition(), Vec3(0, 1, -0.5f)), 0.1f);
     }
 };
 
