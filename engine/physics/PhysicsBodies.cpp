@@ -89,7 +89,11 @@ void Impl::UpdateBodyMode(BodyEntry& e) {
 void Impl::SyncBody(BodyEntry& e, float dt) {
     PhysicsBody& b = *e.body;
     if (b.IsKinematic == e.inWorld) UpdateBodyMode(e);
-    if (!e.inWorld) return;
+    if (!e.inWorld) {
+        e.hasPending = false;
+        e.pending = {};
+        return;
+    }
     btRigidBody& rb = *e.rb;
     const SceneObject& o = b.object();
     if (o.layer() != e.layer) {
@@ -140,6 +144,13 @@ void Impl::SyncBody(BodyEntry& e, float dt) {
         rb.setWorldTransform(t);
         rb.setInterpolationWorldTransform(t);
         rb.activate(true);
+    }
+    if (e.hasPending) {
+        // Mass and shape are set by now, so impulses and accelerations come out right.
+        e.hasPending = false;
+        for (size_t m = 0; m < e.pending.size(); ++m)
+            if (e.pending[m] != Vec3(0)) b.AddForce(e.pending[m], static_cast<ForceMode>(m));
+        e.pending = {};
     }
 }
 

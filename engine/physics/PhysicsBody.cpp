@@ -56,9 +56,20 @@ void PhysicsBody::SetAngularVelocity(const Vec3& degreesPerSecond) {
     }
 }
 
+bool PhysicsBody::awaitingSimulation() const { return physics_ && entry_ >= 0 && !IsKinematic && !rigid(); }
+
 void PhysicsBody::AddForce(const Vec3& f, ForceMode mode) {
     btRigidBody* rb = rigid();
-    if (!rb) return; // kinematic or not live: forces do nothing
+    if (!rb) {
+        // Released from kinematic since the last step: the push waits for the step that first
+        // simulates it. Kinematic or not live: forces do nothing.
+        if (awaitingSimulation()) {
+            auto& e = physics_->impl_->bodies[size_t(entry_)];
+            e.pending[size_t(mode)] += f;
+            e.hasPending = true;
+        }
+        return;
+    }
     const btVector3 v = ToBt(f);
     switch (mode) {
     case ForceMode::Force:
@@ -102,7 +113,7 @@ void PhysicsBody::AddTorque(const Vec3& t, ForceMode mode) {
 
 void PhysicsBody::AddExplosionForce(float force, const Vec3& point, float radius, float upwardsModifier,
                                     ForceMode mode) {
-    if (!rigid()) return;
+    if (!rigid() && !awaitingSimulation()) return;
     const Vec3 center = object().position();
     // Distance to the nearest point of the body's colliders (their boxes), else to its centre.
     float dist = glm::length(center - point);

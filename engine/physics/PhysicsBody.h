@@ -41,6 +41,7 @@ public:
     Vec3 angularVelocity() const; // degrees per second about each world axis
     void SetAngularVelocity(const Vec3& degreesPerSecond);
 
+    // Does nothing to a kinematic body; see awaitingSimulation for one just released.
     void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
     void AddTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
     // Pushes the body away from `point`: the push along (body centre - (point lowered by
@@ -54,6 +55,9 @@ public:
     void WakeUp();
     // True while the simulation moves it (registered, not kinematic).
     bool simulated() const;
+    // Live and no longer kinematic, but not simulated before the next step: forces given now
+    // (AddForce, AddExplosionForce) are kept and applied at that step.
+    bool awaitingSimulation() const;
 
     void OnEnabled() override;
     void OnDisabled() override;

@@ -117,6 +117,10 @@ struct PhysicsWorld::Impl {
         int freeze = -1;
         Vec3 gravity{0};
         int layer = -1;
+        // Pushes given while the body waits to be simulated (released from kinematic since the
+        // last step), by ForceMode; applied at the next step, dropped if it turns kinematic again.
+        std::array<Vec3, 4> pending{};
+        bool hasPending = false;
     };
 
     struct Pair {

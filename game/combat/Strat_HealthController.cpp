@@ -95,6 +95,7 @@ void Strat_HealthController::Death() {
         if (auto& grant = OnEnemyKilledXp(world())) grant(1);
     CurrentHealth = 0;
     Alive = false;
+    died_ = true;
     deathtimer = 0; // each death has its own corpse
     rigided = false;
     if (auto* agent = GetComponent<NavAgent>()) agent->SetEnabled(false);
@@ -123,6 +124,13 @@ void Strat_HealthController::ResetForReuse() {
     if (!collider) collider = GetComponent<Collider>();
     if (collider) collider->SetEnabled(true);
     OnSpawn();
+    Revived();
+}
+
+void Strat_HealthController::Revived() {
+    if (!died_) return;
+    died_ = false;
+    OnRevive.Invoke();
 }
 
 void Strat_HealthController::SetHealth(float h) {
@@ -153,6 +161,7 @@ void Strat_HealthController::StopHealFx() {
 void Strat_HealthController::OnTick() {
     const float dt = world().time().deltaTime;
     if (Alive) {
+        Revived();
         if (healFxFade > 0) {
             healFxFade -= dt;
             if (healFxFade <= 0) StopHealFx();

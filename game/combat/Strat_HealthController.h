@@ -27,7 +27,10 @@ public:
     OnDamageEventDelegate OnDamage; // every accepted hit
     OnDamageEventDelegate OnDeath;  // once, on the killing hit, while Alive is still true
     WiredEvent OnExplosion;         // an explosion reaction starts while alive
-    int Team = 0;                   // 0: the player's side, 1: the enemies
+    // Alive again after a death: at once from ResetForReuse (a corpse back from a pool), or at
+    // the next tick when code set Alive (a revive). The death reactions re-arm on it.
+    Event<> OnRevive;
+    int Team = 0; // 0: the player's side, 1: the enemies
     bool Alive = true;
     bool Targetable = true; // false keeps target finders off this actor
     float MaxHealth = 100;  // > 0
@@ -77,11 +80,13 @@ private:
     Routine BlowRoutine(Vec3 blowPos, float force);
     Routine ExplosionReaction_Routine(Vec3 blowPos, float force, bool rotate);
     void StopHealFx();
+    void Revived();
     void ShowHitFx(const Strat_DamageInstance& d);
 
     float deathtimer = 0;              // seconds since death
     bool rigided = false;              // the corpse's bodies were made kinematic
     bool dying_ = false;               // the death listeners and steps are running: further hits are ignored
+    bool died_ = false;                // dead since the last OnRevive
     std::vector<PhysicsBody*> bodies_; // scratch for the corpse's bodies
 };
 

@@ -182,5 +182,38 @@ TEST_F(BodyTest, KinematicSwitchAndVelocityOutsideTheSimulation) {
     EXPECT_NEAR(b->object().position().x, 7, 0.05f);
 }
 
+TEST_F(BodyTest, ABodyReleasedFromKinematicGetsThePushGivenInTheSameTick) {
+    physics().SetGravity({0, 0, 0});
+    PhysicsBody* released = Ball(world, "Released", {2.5f, 0, 0});
+    PhysicsBody* held = Ball(world, "Held", {-2.5f, 0, 0});
+    for (PhysicsBody* b : {released, held}) b->IsKinematic = true;
+    Ticks(1);
+    // Released and pushed between steps, as a death listener does: not simulated yet, so the
+    // push waits for the step that takes the body in. One still held gets nothing.
+    released->IsKinematic = false;
+    EXPECT_TRUE(released->awaitingSimulation());
+    for (PhysicsBody* b : {released, held}) b->AddExplosionForce(100, {0, 0, 0}, 8, 0, ForceMode::Impulse);
+    EXPECT_FALSE(held->awaitingSimulation());
+    Ticks(1);
+    EXPECT_TRUE(released->simulated());
+    EXPECT_NEAR(released->velocity().x, 100 * (1 - 2.0f / 8), 0.01f);
+    EXPECT_EQ(held->velocity(), Vec3(0));
+    // Given once: the next steps add nothing more.
+    Ticks(5);
+    EXPECT_NEAR(released->velocity().x, 75, 0.01f);
+
+    // A push to a body that turns kinematic again before the step is dropped.
+    PhysicsBody* again = Ball(world, "Again", {0, 0, 3});
+    again->IsKinematic = true;
+    Ticks(1);
+    again->IsKinematic = false;
+    again->AddForce({0, 0, 500}, ForceMode::VelocityChange);
+    again->IsKinematic = true;
+    Ticks(1);
+    again->IsKinematic = false;
+    Ticks(2);
+    EXPECT_EQ(again->velocity(), Vec3(0));
+}
+
 } // namespace
 } // namespace strat
