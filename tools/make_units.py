@@ -525,13 +525,16 @@ def main():
     write(ANIM, "Soldier", SOLDIER_CONTROLLER)
     write(ANIM, "Walker", WALKER_CONTROLLER)
     write(ANIM, "Vehicle", VEHICLE_CONTROLLER)
-    write(UNITS, "Turret", turret(pickable=True))
-    write(UNITS, "TowerTurret", tower())
+    # Health bars, drops, pieces and wrecks (tools/make_reactions.py); imported here, since that
+    # generator reads these templates back.
+    from make_reactions import add_reactions
+    write(UNITS, "Turret", add_reactions(turret(pickable=True)))
+    write(UNITS, "TowerTurret", add_reactions(tower()))
     write(UNITS, "Soldier", soldier())
-    write(UNITS, "EnemyWalker", walker("EnemyWalker", "enemyWalker", "team1Dark", 60, gun(4)))
-    write(UNITS, "EnemyVehicle", vehicle())
-    write(UNITS, "BossShooter", boss_shooter())
-    write(UNITS, "BossWalker", boss_walker())
+    write(UNITS, "EnemyWalker", add_reactions(walker("EnemyWalker", "enemyWalker", "team1Dark", 60, gun(4))))
+    write(UNITS, "EnemyVehicle", add_reactions(vehicle()))
+    write(UNITS, "BossShooter", add_reactions(boss_shooter()))
+    write(UNITS, "BossWalker", add_reactions(boss_walker()))
     write(SCENES, "SoldierRange", soldier_range())
 
 
