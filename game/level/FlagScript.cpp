@@ -26,21 +26,25 @@ bool FlagScript::Present(const Strat_HealthController* hc) {
 void FlagScript::Reflect(Reflector& r) {
     r("EnemyFlag", EnemyFlag)("PlayerFlag", PlayerFlag)("UpPos", UpPos)("DownPos", DownPos)("cap", cap);
     r("CaptureSpeed", CaptureSpeed)("Captured", Captured)("EnemyObjects", EnemyObjects);
-    r("PlayerObjects", PlayerObjects)("roadLine", roadLine)("nextRegionNum", nextRegionNum)("MyRegion", MyRegion);
+    r("PlayerObjects", PlayerObjects)("roadLine", roadLine)("nextRegionNum", nextRegionNum)("MyRegion",
+                                                                                            MyRegion);
 }
 
 void FlagScript::CheckContent(std::vector<FieldFault>& faults) const {
-    if (!UpPos || !DownPos) faults.push_back({UpPos ? "DownPos" : "UpPos", "names no object: the flag has no pole"});
+    if (!UpPos || !DownPos)
+        faults.push_back({UpPos ? "DownPos" : "UpPos", "names no object: the flag has no pole"});
     if (const RoadLine* road = roadLine.get())
         if (std::string why = road->RedFault(nextRegionNum); !why.empty())
-            faults.push_back({"nextRegionNum", fmt::format("the red line {} cannot be drawn: {}", nextRegionNum, why)});
+            faults.push_back(
+                {"nextRegionNum", fmt::format("the red line {} cannot be drawn: {}", nextRegionNum, why)});
 }
 
 void FlagScript::OnTriggerEnter(Collider& other) {
     if (other.IsTrigger) return;
     auto* hc = other.GetComponent<Strat_HealthController>();
     if (!hc || hc->Team != 0) return;
-    if (std::find(PlayerUnits.begin(), PlayerUnits.end(), Ref<Strat_HealthController>(hc)) != PlayerUnits.end())
+    if (std::find(PlayerUnits.begin(), PlayerUnits.end(), Ref<Strat_HealthController>(hc)) !=
+        PlayerUnits.end())
         return;
     PlayerUnits.emplace_back(hc);
 }

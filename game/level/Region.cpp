@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "game/combat/Strat_HealthController.h"
 #include "game/economy/Strat_ResCollector.h"
+#include "game/level/EnemySpawner.h"
 #include "game/level/ILevelCheckpoint.h"
 #include "game/level/LevelLinks.h"
 #include "game/level/MovePath.h"
@@ -36,27 +37,35 @@ void SetActive(const Ref<Strat_BaseGunnerEnemy>& e, bool on) {
 
 void Region::Reflect(Reflector& r) {
     r("RegionID", RegionID)("RegionBossWalker", RegionBossWalker)("RegionBossShooter", RegionBossShooter);
-    r("RegionWaves", RegionWaves)("RegionEnemyObjects", RegionEnemyObjects)("RegionAllyObjects", RegionAllyObjects);
-    r("AfterWavesCompleted", AfterWavesCompleted)("PlayerBase", PlayerBase)("EnemiesInRegion", EnemiesInRegion);
+    r("RegionWaves", RegionWaves)("RegionEnemyObjects", RegionEnemyObjects)("RegionAllyObjects",
+                                                                            RegionAllyObjects);
+    r("AfterWavesCompleted", AfterWavesCompleted)("PlayerBase", PlayerBase)("EnemiesInRegion",
+                                                                            EnemiesInRegion);
     r("BaseAttackPath", BaseAttackPath)("FlagTriggerCollider", FlagTriggerCollider);
-    r("PlayerStartPoint", PlayerStartPoint)("RoadLine", RoadLine)("RedLineID", RedLineID)("GreenLineID", GreenLineID);
+    r("PlayerStartPoint", PlayerStartPoint)("RoadLine", RoadLine)("RedLineID", RedLineID)("GreenLineID",
+                                                                                          GreenLineID);
 }
 
 void Region::CheckContent(std::vector<FieldFault>& faults) const {
-    if (!RegionWaves) faults.push_back({"RegionWaves", "names no Strat_WaveSystem: a region needs its waves"});
+    if (!RegionWaves)
+        faults.push_back({"RegionWaves", "names no Strat_WaveSystem: a region needs its waves"});
     if (RegionBossShooter && !RegionBossWalker)
-        faults.push_back({"RegionBossShooter", "a shooter needs a RegionBossWalker: without one no boss wave is formed"});
+        faults.push_back(
+            {"RegionBossShooter", "a shooter needs a RegionBossWalker: without one no boss wave is formed"});
     if (const ::strat::RoadLine* road = RoadLine.get()) {
         if (std::string why = road->RedFault(RedLineID); !why.empty())
-            faults.push_back({"RedLineID", fmt::format("the red line {} cannot be drawn: {}", RedLineID, why)});
+            faults.push_back(
+                {"RedLineID", fmt::format("the red line {} cannot be drawn: {}", RedLineID, why)});
         if (std::string why = road->GreenFault(GreenLineID); !why.empty())
-            faults.push_back({"GreenLineID", fmt::format("the green line {} cannot be drawn: {}", GreenLineID, why)});
+            faults.push_back(
+                {"GreenLineID", fmt::format("the green line {} cannot be drawn: {}", GreenLineID, why)});
     }
     if (const Strat_WaveSystem* w = RegionWaves.get())
         if (const auto* road = dynamic_cast<const ::strat::RoadLine*>(w->roadLine.get()))
             if (std::string why = road->GreenFault(w->nextRegionNum); !why.empty())
-                faults.push_back({"RegionWaves", fmt::format("its nextRegionNum {} cannot turn the road green: {}",
-                                                             w->nextRegionNum, why)});
+                faults.push_back(
+                    {"RegionWaves", fmt::format("its nextRegionNum {} cannot turn the road green: {}",
+                                                w->nextRegionNum, why)});
 }
 
 void Region::OnStart() {

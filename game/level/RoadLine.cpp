@@ -22,9 +22,10 @@ void RoadLine::Reflect(Reflector& r) {
 std::string RoadLine::LineFault(int regionIdx, int startIndex) const {
     const int stretches = int(endPointsRegions.size());
     if (regionIdx < 1 || regionIdx >= stretches)
-        return fmt::format("region {} has no stretch of road: endPointsRegions holds regions 1 to {}", regionIdx,
-                           stretches - 1);
-    if (startIndex < 0) return fmt::format("the line would start at region {}, before the first", startIndex);
+        return fmt::format("region {} has no stretch of road: endPointsRegions holds regions 1 to {}",
+                           regionIdx, stretches - 1);
+    if (startIndex < 0 || startIndex >= stretches)
+        return fmt::format("the line would start at region {}, which has no stretch of road", startIndex);
     if (regionIdx - 1 >= int(materialTilingForRegions.size()))
         return fmt::format("materialTilingForRegions has no tiling for region {}", regionIdx);
     const int a = endPointsRegions[size_t(startIndex)], b = endPointsRegions[size_t(regionIdx)];
@@ -36,12 +37,14 @@ std::string RoadLine::LineFault(int regionIdx, int startIndex) const {
 
 void RoadLine::CheckContent(std::vector<FieldFault>& faults) const {
     if (!lRenderer) faults.push_back({"lRenderer", "names no LineRenderer"});
-    if (!path) faults.push_back({"path", "names no MovePath"});
+    if (endPointsRegions.empty()) return; // a template: the level gives the road
     for (size_t i = 1; i < endPointsRegions.size(); ++i)
         if (endPointsRegions[i] > endPointsRegions[i - 1])
-            faults.push_back({fmt::format("endPointsRegions[{}]", i),
-                              "must not be greater than the value before it: later regions begin earlier on the path"});
-    if (std::string why = LineFault(1, 0); !why.empty()) faults.push_back({"endPointsRegions", "the first line: " + why});
+            faults.push_back(
+                {fmt::format("endPointsRegions[{}]", i),
+                 "must not be greater than the value before it: later regions begin earlier on the path"});
+    if (std::string why = LineFault(1, 0); !why.empty())
+        faults.push_back({"endPointsRegions", "the first line: " + why});
 }
 
 void RoadLine::OnStart() {

@@ -21,19 +21,22 @@ void Strat_CapPoint::OnTriggerEnter(Collider& other) {
     if (other.IsTrigger) return;
     auto* hc = other.GetComponent<Strat_HealthController>();
     if (!hc || hc->Team == MyTeam) return;
-    if (std::find(EnemiesInArea.begin(), EnemiesInArea.end(), Ref<Strat_HealthController>(hc)) == EnemiesInArea.end())
+    if (std::find(EnemiesInArea.begin(), EnemiesInArea.end(), Ref<Strat_HealthController>(hc)) ==
+        EnemiesInArea.end())
         EnemiesInArea.emplace_back(hc);
 }
 
 void Strat_CapPoint::OnTriggerExit(Collider& other) {
     if (other.IsTrigger) return;
-    if (auto* hc = other.GetComponent<Strat_HealthController>()) std::erase(EnemiesInArea, Ref<Strat_HealthController>(hc));
+    if (auto* hc = other.GetComponent<Strat_HealthController>())
+        std::erase(EnemiesInArea, Ref<Strat_HealthController>(hc));
 }
 
 void Strat_CapPoint::OnDisabled() { EnemiesInArea.clear(); }
 
 void Strat_CapPoint::OnTick() {
-    std::erase_if(EnemiesInArea, [](const Ref<Strat_HealthController>& u) { return !FlagScript::Present(u.get()); });
+    std::erase_if(EnemiesInArea,
+                  [](const Ref<Strat_HealthController>& u) { return !FlagScript::Present(u.get()); });
     const int n = int(EnemiesInArea.size());
     const float dt = world().time().deltaTime;
     if (n > 0) {

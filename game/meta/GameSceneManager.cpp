@@ -3,8 +3,10 @@
 #include "engine/core/ComponentType.h"
 #include "engine/core/SceneObject.h"
 #include "engine/nav/NavAgent.h"
+#include "game/combat/Strat_HealthController.h"
 #include "game/core/PoolManager.h"
 #include "game/economy/Strat_ResCollector.h"
+#include "game/level/EnemySpawner.h"
 #include "game/level/Region.h"
 #include "game/level/Strat_WaveSystem.h"
 #include "game/meta/GameManager.h"
@@ -107,8 +109,8 @@ void GameSceneManager::OnStart() {
         const int coins = ClampCoins(data.CoinsInScene);
         if (pools && player)
             for (int i = 0; i < coins; ++i)
-                if (SceneObject* coin = pools->Spawn(ToolBox::PoolType::Entities, CoinsTemplate.get(), Vec3(0),
-                                                     Quat(1, 0, 0, 0)))
+                if (SceneObject* coin = pools->Spawn(ToolBox::PoolType::Entities, CoinsTemplate.get(),
+                                                     Vec3(0), Quat(1, 0, 0, 0)))
                     coin->SetPosition(player->object().position());
         if (SceneObject* base = StartingBase.get()) base->SetActive(false);
     }

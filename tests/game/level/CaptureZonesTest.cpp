@@ -116,7 +116,8 @@ TEST(Strat_CapPoint, GainsPerUnitUpToTheMaximumThenHoldsThreeSecondsAndDecays) {
         auto* point = o->AddComponent<Strat_CapPoint>();
         point->MyTeam = 1;
         std::vector<HC*> units;
-        for (int i = 0; i < c.units; ++i) units.push_back(s.Actor("Unit", 0, {float(i % 5) - 2, 0, float(i / 5) - 2}));
+        for (int i = 0; i < c.units; ++i)
+            units.push_back(s.Actor("Unit", 0, {float(i % 5) - 2, 0, float(i / 5) - 2}));
         s.Actor("Own side", 1, {0, 0, 0});
         s.Frames(2);
         EXPECT_EQ(point->UnitsInside(), c.units);

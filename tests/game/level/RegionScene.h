@@ -3,6 +3,7 @@
 // guards and bosses copied from the shipped walker and switched off, a base-attack path, a flag
 // and the level's HUD for the banner.
 #include "engine/ui/UiText.h"
+#include "game/level/EnemySpawner.h"
 #include "game/level/FlagScript.h"
 #include "game/level/MovePath.h"
 #include "game/level/Region.h"
@@ -20,7 +21,8 @@ struct RegionScene : UnitsScene {
     RegionScene() : UnitsScene(true) {
         Ground(80);
         Bake();
-        if (SceneObject* t = world.Template("LevelHUD")) hud = world.Instantiate(*t)->GetComponent<Strat_LevelManager>();
+        if (SceneObject* t = world.Template("LevelHUD"))
+            hud = world.Instantiate(*t)->GetComponent<Strat_LevelManager>();
         SceneObject* w = world.CreateObject("Waves");
         w->SetActive(false);
         waves = w->AddComponent<Strat_WaveSystem>();

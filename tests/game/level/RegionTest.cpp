@@ -5,6 +5,8 @@
 #include "engine/physics/Collider.h"
 #include "game/level/RoadLine.h"
 
+#include <gmock/gmock.h>
+
 namespace strat {
 namespace {
 
@@ -38,12 +40,12 @@ TEST(Region, GuardsAreCheckedEverySecondAndNoneLeftStartsTheWavesAtOnce) {
     s.AddWave();
     Strat_BaseGunnerEnemy* dead = s.Walker("Dead", {3, 0, 10});
     s.region->EnemiesInRegion = {Ref<Strat_BaseGunnerEnemy>(), dead};
-    s.Frames(1);
     dead->Owner->SetEnabled(true);
+    s.Frames(1); // its start sets full health
     RegionScene::Kill(dead->Owner.get());
     s.region->StartRegion();
     s.Seconds(2);
-    s.Frames(1);
+    s.Frames(3);
     EXPECT_TRUE(s.waves->object().activeSelf()) << "no guard left: the waves start at the first check";
     EXPECT_TRUE(s.waves->enabled());
 

@@ -4,6 +4,8 @@
 #include "tests/game/level/RegionScene.h"
 
 #include "engine/platform/Prefs.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/UiSystem.h"
 #include "game/economy/Strat_Res.h"
 #include "game/economy/Strat_ResCollector.h"
 #include "game/level/RoadLine.h"
@@ -15,6 +17,7 @@
 #include "game/player/Strat_Player.h"
 #include "helpers/TempDir.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace strat {
@@ -117,6 +120,7 @@ struct RegionsLevel {
         c.contentDir = STRAT_SOURCE_DIR "/content";
         c.saveDir = saves.path();
         world = std::make_unique<World>(c);
+        world->System<RenderSystem>().SetScreenSize(540, 960);
         if (!world->LoadSceneNow("RegionsTest")) return false;
         Frames(2);
         return true;
@@ -125,6 +129,21 @@ struct RegionsLevel {
         for (int i = 0; i < n; ++i) world->Step(1.0f / 60);
     }
     void Seconds(float s) { Frames(int(s * 60 + 0.5f)); }
+    // A finger on the HUD's joystick pushed straight up until the character is past z, then
+    // lifted; false when it never gets there.
+    bool WalkUpTo(float z) {
+        SceneObject* base = Find("/LevelHUD/Hud/Joystick/Base");
+        if (!base) return false;
+        const Vec2 rest = Vec2(base->position());
+        UiSystem& ui = world->System<UiSystem>();
+        ui.InjectPointer(1, rest, true);
+        Frames(1);
+        ui.InjectPointer(1, rest + Vec2(0, 120), true);
+        for (int i = 0; i < 60 * 10 && player()->object().position().z < z; ++i) Frames(1);
+        ui.InjectPointer(1, rest + Vec2(0, 120), false);
+        Frames(1);
+        return player()->object().position().z >= z;
+    }
     SceneObject* Find(const std::string& path) const {
         SceneObject* o = world->FindByPath(path);
         EXPECT_TRUE(o) << path;
@@ -137,7 +156,8 @@ struct RegionsLevel {
     size_t LyingCoins() const {
         std::vector<Strat_Res*> coins;
         world->FindComponents<Strat_Res>(coins);
-        return coins.size();
+        return size_t(
+            std::count_if(coins.begin(), coins.end(), [](const Strat_Res* c) { return !c->Holder(); }));
     }
     PlayerData& Record() const { return *PlayerData::CurrentData(*world); }
 };
@@ -153,7 +173,8 @@ TEST(GameSceneManager, TheLevelStartsFromTheRecordAsStoredWithinTheLevelsBounds)
         // Carried into a fresh level (after a win or a full restart) the units come along.
         {R"({"PrivacyAgreed":1,"lastCompletedRegion":-1,"SoldiersInBox":[0,0]})", true, 0, 2},
         {R"({"PrivacyAgreed":1,"lastCompletedRegion":0,"CoinsInScene":4,"SoldiersInBox":[0]})", false, 4, 1},
-        {R"({"PrivacyAgreed":1,"lastCompletedRegion":0,"CoinsInScene":-5,"SoldiersInBox":[-1,99]})", false, 0, 0},
+        {R"({"PrivacyAgreed":1,"lastCompletedRegion":0,"CoinsInScene":-5,"SoldiersInBox":[-1,99]})", false, 0,
+         0},
         // A region past the level's two is the last, whose capture is played again from region 0.
         {R"({"PrivacyAgreed":1,"lastCompletedRegion":7,"CoinsInScene":1000000000})", false,
          size_t(GameSceneManager::kMaxCoins), 0},
@@ -206,27 +227,24 @@ TEST(GameSceneManager, ACapturedRegionIsWhereTheNextLaunchResumes) {
     ASSERT_EQ(level.Gold(), 3);
 
     // Walk onto the start mark and stand there.
-    w.input().SetVirtualAxis("Vertical", 1);
-    level.Seconds(1.1f);
-    w.input().SetVirtualAxis("Vertical", 0);
+    ASSERT_TRUE(level.WalkUpTo(5.5f));
     level.Seconds(0.7f);
     Region* region = level.region(0);
     Strat_WaveSystem* waves = region->RegionWaves.get();
     // The fight, with a gun that never misses.
     for (int i = 0; i < 60 * 30 && !waves->WavesEnded; ++i) {
         for (const auto& g : region->EnemiesInRegion)
-            if (g && g->enabled() && g->Owner->PercentHealth() > 0) testing::RegionScene::Kill(g->Owner.get());
+            if (g && g->Owner->started() && g->Owner->PercentHealth() > 0)
+                testing::RegionScene::Kill(g->Owner.get());
         for (const auto& e : waves->CurrentWave)
-            if (e && e->PercentHealth() > 0) testing::RegionScene::Kill(e.get());
+            if (e && e->started() && e->PercentHealth() > 0) testing::RegionScene::Kill(e.get());
         level.Frames(1);
     }
     ASSERT_TRUE(waves->WavesEnded);
     level.Frames(2);
     EXPECT_TRUE(region->FlagTriggerCollider->enabled());
     // Up the road to the flag.
-    w.input().SetVirtualAxis("Vertical", 1);
-    for (int i = 0; i < 60 * 5 && level.player()->object().position().z < 17.5f; ++i) level.Frames(1);
-    w.input().SetVirtualAxis("Vertical", 0);
+    ASSERT_TRUE(level.WalkUpTo(17.5f));
     const FlagScript* flag = level.Find("/Region0/Flag")->GetComponent<FlagScript>();
     for (int i = 0; i < 60 * 3 && !flag->Captured; ++i) level.Frames(1);
     ASSERT_TRUE(flag->Captured);
@@ -247,8 +265,9 @@ TEST(GameSceneManager, ACapturedRegionIsWhereTheNextLaunchResumes) {
     EXPECT_TRUE(level.region(0)->captured());
     EXPECT_FALSE(level.region(1)->captured());
     EXPECT_FALSE(level.Find("/Region0/StartTrigger")->activeSelf());
-    EXPECT_NEAR(glm::distance(level.player()->object().position(), level.Find("/Region0/PlayerStart")->position()), 0,
-                0.5f);
+    EXPECT_NEAR(
+        glm::distance(level.player()->object().position(), level.Find("/Region0/PlayerStart")->position()), 0,
+        0.5f);
     EXPECT_EQ(level.Gold(), gold);
     EXPECT_EQ(level.Carried(), 1u);
 }
