@@ -75,7 +75,7 @@ def road_line():
     # The scene gives the path and where each region's stretch begins on it.
     return {"name": "RoadLine", "components": [
         dict({"type": "LineRenderer", "Width": 1.2, "Alignment": "Ground"}, **road_material("roadRed")),
-        {"type": "RoadLine", "lRenderer": ".", "offsetDelta": 1, "greenMaterial": road_material("roadGreen"),
+        {"type": "RoadLine", "lRenderer": ".", "offsetDelta": -1, "greenMaterial": road_material("roadGreen"),
          "redMaterial": road_material("roadRed")}]}
 
 
@@ -151,7 +151,9 @@ def road_path(region_starts, end):
     ends.append(len(pts))
     ends.reverse()
     lengths = [abs(stops[k] - stops[k - 1]) for k in range(1, len(stops))]
-    return pts, ends, [round(length / 2.0, 2) for length in lengths]
+    # The path runs towards the start, so a negative tiling turns the arrows to the next region
+    # (and a negative scroll moves them that way): one arrow every 2 units.
+    return pts, ends, [-round(length / 2.0, 2) for length in lengths]
 
 
 def regions_test():
