@@ -168,16 +168,27 @@ TEST(GameSceneManager, TheLevelStartsFromTheRecordAsStoredWithinTheLevelsBounds)
         bool fresh;
         size_t coins; // besides the pile's
         size_t units;
+        std::vector<int> saved; // what the carried list stores back
     };
     const Case cases[] = {
         // Carried into a fresh level (after a win or a full restart) the units come along.
-        {R"({"PrivacyAgreed":1,"lastCompletedRegion":-1,"SoldiersInBox":[0,0]})", true, 0, 2},
-        {R"({"PrivacyAgreed":1,"lastCompletedRegion":0,"CoinsInScene":4,"SoldiersInBox":[0]})", false, 4, 1},
-        {R"({"PrivacyAgreed":1,"lastCompletedRegion":0,"CoinsInScene":-5,"SoldiersInBox":[-1,99]})", false, 0,
-         0},
+        {R"({"PrivacyAgreed":1,"lastCompletedRegion":-1,"SoldiersInBox":[0,0]})", true, 0, 2, {0, 0}},
+        {R"({"PrivacyAgreed":1,"lastCompletedRegion":0,"CoinsInScene":4,"SoldiersInBox":[0]})",
+         false,
+         4,
+         1,
+         {0}},
+        {R"({"PrivacyAgreed":1,"lastCompletedRegion":0,"CoinsInScene":-5,"SoldiersInBox":[-1,99]})",
+         false,
+         0,
+         0,
+         {}},
         // A region past the level's two is the last, whose capture is played again from region 0.
-        {R"({"PrivacyAgreed":1,"lastCompletedRegion":7,"CoinsInScene":1000000000})", false,
-         size_t(GameSceneManager::kMaxCoins), 0},
+        {R"({"PrivacyAgreed":1,"lastCompletedRegion":7,"CoinsInScene":1000000000})",
+         false,
+         size_t(GameSceneManager::kMaxCoins),
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
@@ -195,6 +206,8 @@ TEST(GameSceneManager, TheLevelStartsFromTheRecordAsStoredWithinTheLevelsBounds)
         const RoadLine* road = level.Find("/RoadLine")->GetComponent<RoadLine>();
         EXPECT_EQ(road->regionIndex, c.fresh ? 0 : 2) << "the road's start keeps the captured region's line";
         EXPECT_FALSE(road->green);
+        GameSceneManager::Instance()->SaveBoxedSoldiers();
+        EXPECT_EQ(level.Record().SoldiersInBox, c.saved);
     }
 }
 
