@@ -69,14 +69,20 @@ void Region::CheckContent(std::vector<FieldFault>& faults) const {
 }
 
 void Region::OnStart() {
+    // Held weakly: a boss may outlive the region when a scene goes away.
+    const Ref<Region> self(this);
+    auto attacked = [self](const Strat_DamageInstance& d) {
+        if (Region* r = self.get()) r->BossAttacked(d);
+    };
     if (Strat_BaseGunnerEnemy* walker = RegionBossWalker.get())
         if (Strat_HealthController* hc = walker->Owner.get()) {
-            hc->OnDamage.Add([this](const Strat_DamageInstance& d) { BossAttacked(d); });
-            hc->OnDeath.Add([this](const Strat_DamageInstance& d) { BossDied(d); });
+            hc->OnDamage.Add(attacked);
+            hc->OnDeath.Add([self](const Strat_DamageInstance& d) {
+                if (Region* r = self.get()) r->BossDied(d);
+            });
         }
     if (Strat_BaseGunnerEnemy* shooter = RegionBossShooter.get()) {
-        if (Strat_HealthController* hc = shooter->Owner.get())
-            hc->OnDamage.Add([this](const Strat_DamageInstance& d) { BossAttacked(d); });
+        if (Strat_HealthController* hc = shooter->Owner.get()) hc->OnDamage.Add(attacked);
         // Without a walker there is no boss to send as the last wave (a content fault).
         Strat_BaseGunnerEnemy* walker = RegionBossWalker.get();
         if (Strat_WaveSystem* waves = RegionWaves.get(); waves && walker && walker->Owner)

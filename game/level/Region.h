@@ -35,8 +35,8 @@ public:
     Ref<Collider> FlagTriggerCollider; // enabled once the fight is won
     Ref<SceneObject> PlayerStartPoint;
     Ref<::strat::RoadLine> RoadLine; // may be empty
-    int RedLineID = 1;
-    int GreenLineID = 2;
+    int RedLineID = 0;               // the road's red line once captured; at least 1 with a road
+    int GreenLineID = 0;             // the road's green line once the fight is won; at least 2 with a road
 
     void StartRegion();
     void EnableEnemy(Strat_BaseGunnerEnemy& E);
