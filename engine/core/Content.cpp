@@ -246,7 +246,19 @@ void Content::ApplyOverrides(const Json& in, SceneObject& o, const std::string& 
         ctx.objectPath = target->Path();
         ctx.component = typeName;
         ctx.object = target;
-        ctx.ReadFields(*it, [comp](Reflector& r) { comp->Reflect(r); });
+        Json fields = *it;
+        // A copy's component may start switched off, as a placed one may.
+        if (fields.contains("enabled")) {
+            if (fields["enabled"].is_boolean())
+                comp->SetEnabled(fields["enabled"].get<bool>());
+            else {
+                ctx.PushField("enabled");
+                ctx.Error("expected true or false");
+                ctx.PopField();
+            }
+            fields.erase("enabled");
+        }
+        ctx.ReadFields(fields, [comp](Reflector& r) { comp->Reflect(r); });
         ReportFieldFaults(ctx, *comp);
     }
 }

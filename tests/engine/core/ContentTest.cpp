@@ -77,6 +77,7 @@ TEST_F(ContentTest, SceneWithTemplateOverridesAndReferences) {
       { "name": "Paths", "children": [ { "name": "North", "position": [0, 0, 80] } ] },
       { "name": "Guard", "template": "Gunner", "position": [10, 0, 30],
         "override": { "Probe": { "Speed": 5, "Move": "Run" } } },
+      { "name": "Sleeper", "template": "Gunner", "override": { "Probe": { "enabled": false } } },
       { "name": "Boss", "components": [ { "type": "Probe", "Target": "/Paths/North", "Label": "boss",
           "Offset": [1, 2, 3], "Tint": "#ff0000", "Team": 1,
           "Drops": [ { "Count": 3, "Item": "@Gunner" } ] } ] } ] })");
@@ -87,8 +88,9 @@ TEST_F(ContentTest, SceneWithTemplateOverridesAndReferences) {
     ASSERT_TRUE(world->LoadSceneNow("Level"));
     world->Step(1.0f / 60);
     Probe::created = Probe::started = nullptr;
-    EXPECT_EQ(created.size(), 2u);
-    EXPECT_EQ(started.size(), 2u);
+    EXPECT_EQ(created.size(), 3u);
+    EXPECT_EQ(started.size(), 2u) << "a copy's component switched off by its override does not start";
+    EXPECT_FALSE(world->FindObject("Sleeper")->GetComponent<Probe>()->enabled());
 
     SceneObject* guard = world->FindObject("Guard");
     ASSERT_NE(guard, nullptr);
