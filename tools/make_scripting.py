@@ -91,7 +91,7 @@ def scripting_test():
         {"name": "HealHub", "components": [{"type": "Strat_HealOnEndWave"}]},
         {"name": "CharacterHealer", "components": [
             {"type": "Strat_HealOnWaveEnd", "Owner": "/Character", "HealPercent": 25, "HealFlat": 10}]},
-        {"name": "Region", "components": [{"type": "Region", "PlayerBase": "/Base"}]},
+        {"name": "Region", "components": [{"type": "Region", "PlayerBase": "/Base", "RegionWaves": "/Waves"}]},
         camp, path, waves, after, fly, {"name": "CamTarget"},
         {"name": "RepairBay", "template": "RepairBay", "position": [3.5, 0, 2.5]},
         {"name": "Barrier", "position": [0, 0.5, 12], "children": [
