@@ -3,24 +3,58 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "engine/nav/NavMeshSystem.h"
+#include "engine/physics/Collider.h"
 #include "engine/ui/UiButton.h"
 #include "game/combat/Strat_HealthController.h"
+#include "game/economy/Strat_Barracks.h"
+#include "game/economy/Strat_PayZone.h"
 #include "game/economy/Strat_Res.h"
 #include "game/economy/Strat_ResCollector.h"
+#include "game/level/FlagScript.h"
+#include "game/level/PlayerTriggerStartWave.h"
+#include "game/level/Region.h"
+#include "game/level/Strat_LevelManager.h"
 #include "game/meta/DebugLevelWin.h"
+#include "game/meta/GameSceneManager.h"
 #include "game/player/Strat_Player.h"
+#include "game/units/Strat_SoldierTurret.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace strat::app {
 
 namespace {
 
-constexpr double kThinkEvery = 0.25; // seconds between choices of where to go
-constexpr float kCoinReach = 14;     // coins farther than this are left for later
-constexpr float kArrived = 0.6f;
+constexpr double kThinkEvery = 0.25; // seconds between looks at the field
+constexpr float kCoinReach = 14;     // loose coins farther than this wait
+constexpr float kFightReach = 16;    // enemies nearer than this are fought
+constexpr float kShootRange = 6.5f;  // inside the sight box (8 each side): stand and shoot
+constexpr float kFacingDeg = 35;     // an enemy this far off the facing is turned to first
+constexpr int kMostTrained = 5;      // soldiers bought per level before other things
+constexpr double kPayGiveUp = 12;    // seconds in a zone that takes nothing
 
-float FlatDistance(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+Vec3 FlatDir(Vec3 from, Vec3 to) {
+    Vec3 d = to - from;
+    d.y = 0;
+    const float l = glm::length(d);
+    return l > 1e-4f ? d / l : Vec3(0);
+}
+
+bool ZoneOpen(const Strat_PayZone& z) {
+    return z.activeAndEnabled() && z.FilledAction && z.FilledIn + z.Cache < z.Cost;
+}
 
 } // namespace
+
+void Autoplay::Tell(World& world, const std::string& what) {
+    if (what == told_) return;
+    told_ = what;
+    log::Info("autoplay: t={:.1f}s {}: {}", world.time().time, scene_, what);
+}
 
 bool Autoplay::TapScreens(World& world) {
     if (world.time().unscaledTime < nextTap_) return false;
@@ -58,23 +92,228 @@ void Autoplay::DebugKey(World& world) {
     }
 }
 
-bool Autoplay::ChooseGoal(World& world, Strat_Player& player, Vec3& goal) {
-    const Vec3 at = player.object().position();
-    // Loose coins nearby: the nearest one that no stack holds yet.
+bool Autoplay::NearestCoin(World& world, Vec3 at, float reach, Vec3& where) {
     items_.clear();
     world.FindComponents(items_);
-    float best = kCoinReach;
+    float best = reach;
     bool found = false;
     for (Strat_Res* r : items_) {
         if (!r->activeAndEnabled() || r->picked || r->MagnetTo) continue;
-        const float d = FlatDistance(at, r->object().position());
+        const float d = Flat(at, r->object().position());
         if (d < best) {
             best = d;
-            goal = r->object().position();
+            where = r->object().position();
             found = true;
         }
     }
     return found;
+}
+
+bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
+    const Vec3 at = player.object().position();
+    units_.clear();
+    world.FindComponents(units_);
+    const Strat_HealthController* nearest = nullptr;
+    float best = kFightReach;
+    for (const Strat_HealthController* hc : units_) {
+        if (hc->Team == 0 || !Strat_SoldierTurret::Engageable(hc)) continue;
+        const float d = Flat(at, hc->object().position());
+        if (d < best) {
+            best = d;
+            nearest = hc;
+        }
+    }
+    if (!nearest) return false;
+    const Vec3 enemy = nearest->object().position();
+    const auto* self = player.GetComponent<Strat_HealthController>();
+    if (self && self->PercentHealth() < 0.3f && best > 4 && Flat(at, home_) > 3) {
+        // Hurt: back to where the level began, behind the soldiers and turrets; what still
+        // follows that close is fought.
+        plan.what = "falling back, hurt";
+        plan.walk = true;
+        plan.to = home_;
+        return true;
+    }
+    if (best > kShootRange) {
+        plan.what = "closing on " + nearest->object().name();
+        plan.walk = true;
+        plan.to = enemy;
+        plan.arrive = kShootRange - 1;
+        return true;
+    }
+    // In range: face it (the gun fires at what is in front) and stand.
+    const Vec3 fwd = FlatDir(Vec3(0), player.object().forward());
+    const float off = glm::degrees(std::acos(std::clamp(glm::dot(fwd, FlatDir(at, enemy)), -1.0f, 1.0f)));
+    plan.what = "fighting " + nearest->object().name();
+    if (off > kFacingDeg) {
+        plan.walk = true;
+        plan.to = at + FlatDir(at, enemy) * 2.0f;
+        plan.strength = 0.3f;
+        plan.arrive = 0.1f;
+    }
+    return true;
+}
+
+bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
+    const auto* stack = player.GetComponent<Strat_ResCollector>();
+    if (!stack) return false;
+    if (Strat_LevelManager* m = Strat_LevelManager::Instance(world); m && m->DisablePlacing) return false;
+    const int coins = stack->ResCount(Strat_ResEnum::gold);
+    const Vec3 at = player.object().position();
+    // Still paying: stay while the zone takes coins.
+    if (Strat_PayZone* z = paying_.get()) {
+        const bool taking = ZoneOpen(*z) && coins > 0 && world.time().time - payingSince_ < kPayGiveUp;
+        if (taking || z->Cache > 0) {
+            plan.what = "paying at " + z->object().name();
+            plan.walk = true;
+            plan.to = z->object().position();
+            plan.arrive = 0.4f;
+            return true;
+        }
+        if (!ZoneOpen(*z) || z->FilledIn >= z->Cost) {
+            bool barracks = false;
+            std::vector<Strat_Barracks*> all;
+            world.FindComponents(all);
+            for (Strat_Barracks* b : all) barracks = barracks || b->BuyZone.get() == z;
+            if (barracks)
+                ++trained_;
+            else
+                bought_.emplace_back(z);
+        }
+        paying_ = {};
+    }
+    zones_.clear();
+    world.FindComponents(zones_);
+    std::vector<Strat_Barracks*> barracks;
+    world.FindComponents(barracks);
+    Strat_PayZone* best = nullptr;
+    float bestScore = 1e9f;
+    for (Strat_PayZone* z : zones_) {
+        if (!ZoneOpen(*z) || z->ResType != Strat_ResEnum::gold) continue;
+        const int need = z->Cost - z->FilledIn + z->Cache;
+        if (coins < need) continue;
+        bool isBarracks = false;
+        for (Strat_Barracks* b : barracks) isBarracks = isBarracks || b->BuyZone.get() == z;
+        if (isBarracks && trained_ >= kMostTrained) continue;
+        if (!isBarracks && std::find(bought_.begin(), bought_.end(), Ref<Strat_PayZone>(z)) != bought_.end())
+            continue;
+        const float d = Flat(at, z->object().position());
+        if (d > 45) continue;
+        const float score = d - (isBarracks ? 10.0f : 0.0f); // soldiers first
+        if (score < bestScore) {
+            bestScore = score;
+            best = z;
+        }
+    }
+    if (!best) return false;
+    paying_ = best;
+    payingSince_ = world.time().time;
+    plan.what = "buying at " + best->object().name();
+    plan.walk = true;
+    plan.to = best->object().position();
+    plan.arrive = 0.4f;
+    return true;
+}
+
+bool Autoplay::Advance(World& world, Plan& plan) {
+    GameSceneManager* gsm = world.FindComponent<GameSceneManager>();
+    if (!gsm) return false;
+    Region* region = nullptr;
+    for (const Ref<Region>& r : gsm->Regions)
+        if (r && !r->captured()) {
+            region = r.get();
+            break;
+        }
+    if (!region) return false;
+    // Its start mark, while it can still be started.
+    std::vector<PlayerTriggerStartWave*> starts;
+    world.FindComponents(starts);
+    for (PlayerTriggerStartWave* s : starts)
+        if (s->activeAndEnabled() && (s->MyRegion.get() == region || (!s->MyRegion && s->Cutscene))) {
+            plan.what = "starting region " + std::to_string(region->RegionID);
+            plan.walk = true;
+            plan.to = s->object().position();
+            plan.arrive = 0.4f;
+            return true;
+        }
+    std::vector<FlagScript*> flags;
+    world.FindComponents(flags);
+    FlagScript* flag = nullptr;
+    for (FlagScript* f : flags)
+        if (f->MyRegion.get() == region) flag = f;
+    if (!flag) return false;
+    const Collider* volume = region->FlagTriggerCollider.get();
+    if (volume && volume->enabled()) {
+        plan.what = "lowering the flag of region " + std::to_string(region->RegionID);
+        plan.walk = true;
+        plan.to = flag->object().position();
+        plan.arrive = 0.8f;
+        return true;
+    }
+    // The fight is on and nobody is in sight: go and find it, at the camp.
+    plan.what = "looking for the fight of region " + std::to_string(region->RegionID);
+    plan.walk = true;
+    plan.to = flag->object().position();
+    plan.arrive = 6;
+    return true;
+}
+
+Autoplay::Plan Autoplay::Think(World& world, Strat_Player& player) {
+    Plan plan;
+    const Vec3 at = player.object().position();
+    if (Fight(world, player, plan)) return plan;
+    Vec3 coin;
+    if (NearestCoin(world, at, kCoinReach, coin)) {
+        plan.what = "picking up coins";
+        plan.walk = true;
+        plan.to = coin;
+        plan.arrive = 0.5f;
+        return plan;
+    }
+    if (Buy(world, player, plan)) return plan;
+    if (Advance(world, plan)) return plan;
+    if (NearestCoin(world, at, 60, coin)) {
+        plan.what = "fetching coins";
+        plan.walk = true;
+        plan.to = coin;
+        plan.arrive = 0.5f;
+        return plan;
+    }
+    plan.what = "waiting";
+    return plan;
+}
+
+void Autoplay::Act(World& world, Strat_Player& player) {
+    const Vec3 at = player.object().position();
+    const double now = world.time().time;
+    if (!plan_.walk || Flat(at, plan_.to) <= plan_.arrive) {
+        hands_.Stop(world);
+        lastProgress_ = now;
+        lastPos_ = at;
+        return;
+    }
+    if (Flat(at, lastPos_) > 0.5f) {
+        lastPos_ = at;
+        lastProgress_ = now;
+    } else if (now - lastProgress_ > 2.5 && now > sidestepUntil_) {
+        // Blocked: a step to one side, then the plan again.
+        const Vec3 d = FlatDir(at, plan_.to);
+        // Alternating sides; the world's random source is the game's, not the bot's (a replay
+        // runs without the bot and must draw the same numbers).
+        sideLeft_ = !sideLeft_;
+        sidestep_ = Vec3(-d.z, 0, d.x) * (sideLeft_ ? 1.0f : -1.0f);
+        sidestepUntil_ = now + 0.8;
+        lastProgress_ = now;
+    }
+    if (now < sidestepUntil_) {
+        hands_.Walk(world, sidestep_);
+        return;
+    }
+    // Along the mesh: the next corner of the path that is not already reached.
+    Vec3 target = plan_.to;
+    while (corner_ < corners_.size() && Flat(at, corners_[corner_]) < 0.7f) ++corner_;
+    if (corner_ < corners_.size()) target = corners_[corner_];
+    hands_.Walk(world, target - at, plan_.strength);
 }
 
 void Autoplay::Frame(World& world) {
@@ -82,9 +321,14 @@ void Autoplay::Frame(World& world) {
     DebugKey(world);
     if (world.activeSceneName() != scene_) {
         scene_ = world.activeSceneName();
-        sceneSince_ = world.time().unscaledTime;
+        sceneSince_ = world.time().time;
         winGaveUp_ = false;
-        hasGoal_ = false;
+        plan_ = {};
+        told_.clear();
+        paying_ = {};
+        bought_.clear();
+        trained_ = 0;
+        homeSet_ = false;
     }
     if (world.sceneLoadPending()) {
         hands_.Stop(world);
@@ -94,21 +338,33 @@ void Autoplay::Frame(World& world) {
         hands_.Stop(world);
         return;
     }
-
     Strat_Player* player = Strat_Player::Instance(world);
     auto* health = player ? player->GetComponent<Strat_HealthController>() : nullptr;
     if (!player || !health || !health->Alive || world.time().timeScale == 0) {
         hands_.Stop(world);
         return;
     }
-    if (world.time().unscaledTime >= nextThink_) {
-        nextThink_ = world.time().unscaledTime + kThinkEvery;
-        hasGoal_ = ChooseGoal(world, *player, goal_);
+    if (!homeSet_) {
+        home_ = player->object().position();
+        homeSet_ = true;
     }
-    if (hasGoal_ && FlatDistance(player->object().position(), goal_) > kArrived)
-        hands_.Walk(world, goal_ - player->object().position());
-    else
-        hands_.Stop(world);
+    if (!gaveUp_ && world.FindComponent<GameSceneManager>() &&
+        world.time().time - sceneSince_ > kGiveUpSeconds) {
+        log::Error("autoplay: gave up on \"{}\" after {:.0f} game seconds", scene_, kGiveUpSeconds);
+        gaveUp_ = true;
+    }
+    if (world.time().time >= nextThink_) {
+        nextThink_ = world.time().time + kThinkEvery;
+        const Vec3 before = plan_.to;
+        plan_ = Think(world, *player);
+        Tell(world, plan_.what);
+        if (plan_.walk && (corners_.empty() || Flat(before, plan_.to) > 0.5f || corner_ >= corners_.size())) {
+            corners_.clear();
+            corner_ = 0;
+            world.System<NavMeshSystem>().CalculatePath(player->object().position(), plan_.to, corners_);
+        }
+    }
+    Act(world, *player);
 }
 
 } // namespace strat::app

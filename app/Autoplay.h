@@ -1,8 +1,11 @@
 #pragma once
-// A bot that plays as a player would: it looks at the world, and acts only through the screen:
-// a thumb on the joystick and taps on the buttons a player would tap (BotHands). It accepts the
-// consent, goes on from the win screen, restarts from the fail screen, and in a level walks to
-// what is worth walking to.
+// A bot that plays as a player would: it looks at the world as a player looks at the screen and
+// acts only through it, a thumb on the joystick and taps on the buttons a player would tap
+// (BotHands). It accepts the consent, goes on from the win screen, restarts from the fail
+// screen's checkpoint, and in a level gathers coins, buys what it can afford at the pay zones,
+// starts the next region, fights with its enemies in front, and stands on the flag until it
+// falls. It tells each change of plan with the game time, and gives up on a level after ten
+// game minutes.
 #include "app/BotHands.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -11,6 +14,8 @@
 #include <vector>
 
 namespace strat {
+class Strat_HealthController;
+class Strat_PayZone;
 class Strat_Player;
 class Strat_Res;
 } // namespace strat
@@ -19,29 +24,67 @@ namespace strat::app {
 
 class Autoplay {
 public:
+    static constexpr double kGiveUpSeconds = 600;
+
     // Called once per frame, after the world's step.
     void Frame(World& world);
+    // The bot gave up on a level: the run should end, and not as a success.
+    bool gaveUp() const { return gaveUp_; }
 
 private:
+    struct Plan {
+        std::string what; // told when it changes
+        bool walk = false;
+        Vec3 to{0};
+        float strength = 1;
+        float arrive = 0.6f; // stop within this flat distance
+    };
+
     // The screens a player taps through; true when a tap was made.
     bool TapScreens(World& world);
     // Placeholder levels end with their debug key.
     void DebugKey(World& world);
-    // Where the character should walk now; false: stand.
-    bool ChooseGoal(World& world, Strat_Player& player, Vec3& goal);
+    // What to do now, from what is on the field.
+    Plan Think(World& world, Strat_Player& player);
+    bool Fight(World& world, Strat_Player& player, Plan& plan);
+    bool Buy(World& world, Strat_Player& player, Plan& plan);
+    bool Advance(World& world, Plan& plan);
+    bool NearestCoin(World& world, Vec3 at, float reach, Vec3& where);
+    // Steers toward the plan's point along the navigation mesh.
+    void Act(World& world, Strat_Player& player);
+    void Tell(World& world, const std::string& what);
 
     BotHands hands_;
     double nextTap_ = 1.0;
     double nextThink_ = 0;
-    bool hasGoal_ = false;
-    Vec3 goal_{0};
+    Plan plan_;
+    std::string told_;
+    std::vector<Vec3> corners_;
+    size_t corner_ = 0;
+    // Stuck: no progress toward the plan for a while sidesteps.
+    Vec3 lastPos_{0};
+    double lastProgress_ = 0;
+    double sidestepUntil_ = 0;
+    Vec3 sidestep_{0};
+    bool sideLeft_ = false;
+    Vec3 home_{0}; // where the character began the level
+    bool homeSet_ = false;
+    // The zone being paid into and since when.
+    Ref<Strat_PayZone> paying_;
+    double payingSince_ = 0;
+    std::vector<Ref<Strat_PayZone>> bought_; // zones paid in full once (buildings, the plane)
+    int trained_ = 0;                        // units bought at barracks in this level
+
     std::string scene_;
     double sceneSince_ = 0;
+    bool gaveUp_ = false;
     // The debug key was pressed in scene_ on this frame; its result is reported once seen.
     int64_t winPressedFrame_ = -1;
     Key winKey_ = Key::N;
-    bool winGaveUp_ = false;        // the key did nothing in this scene: not pressed again
-    std::vector<Strat_Res*> items_; // scratch for the coin search
+    bool winGaveUp_ = false; // the key did nothing in this scene: not pressed again
+    std::vector<Strat_Res*> items_;
+    std::vector<Strat_HealthController*> units_;
+    std::vector<Strat_PayZone*> zones_;
 };
 
 } // namespace strat::app

@@ -50,6 +50,25 @@ std::function<void(int)>& Strat_HealthController::OnEnemyKilledXp(World& world) 
     return world.System<CombatHooks>().enemyKilledXp;
 }
 
+void Strat_HealthController::OnCreate() { offInPlace_ = !enabled(); }
+
+void Strat_HealthController::OnDisabled() { offInPlace_ = object().activeInTree(); }
+
+void Strat_HealthController::OnEnabled() {
+    if (!offInPlace_) return;
+    offInPlace_ = false;
+    // Switched on where it stands: its solid colliders leave and come in again, so every sight
+    // volume it already stands in hears it enter now that it takes part (a guard woken inside a
+    // soldier's sight is seen; without this only what walks in later would be).
+    std::vector<Collider*> colliders;
+    object().GetComponents(colliders);
+    for (Collider* c : colliders)
+        if (!c->IsTrigger && c->enabled()) {
+            c->SetEnabled(false);
+            c->SetEnabled(true);
+        }
+}
+
 void Strat_HealthController::OnStart() {
     Alive = true;
     CurrentHealth = MaxHealth;

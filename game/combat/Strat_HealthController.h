@@ -75,6 +75,9 @@ public:
     void CheckContent(std::vector<FieldFault>& faults) const override;
     void OnStart() override;
     void OnTick() override;
+    void OnCreate() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
 private:
     Routine BlowRoutine(Vec3 blowPos, float force);
@@ -88,6 +91,9 @@ private:
     bool dying_ = false;               // the death listeners and steps are running: further hits are ignored
     bool died_ = false;                // dead since the last OnRevive
     std::vector<PhysicsBody*> bodies_; // scratch for the corpse's bodies
+    // Switched off on an object that stayed in play (a guard placed waiting in its camp): the
+    // sight volumes around it rejected it when it came in, and no new entry will come.
+    bool offInPlace_ = false;
 };
 
 } // namespace strat

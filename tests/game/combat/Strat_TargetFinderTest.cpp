@@ -116,6 +116,32 @@ TEST_F(TargetFinderTest, UntargetableActorWaitsOutsideUntilItEntersAgain) {
     EXPECT_EQ(Listed(), (Names{"Sneak"}));
 }
 
+TEST_F(TargetFinderTest, AnActorSwitchedOnWhereItStandsIsListed) {
+    // Guards wait in their camp with their controller off; the hero's sight already holds them
+    // when they are woken. Placed off, or switched off and on again in place: listed once,
+    // and leaving unlists it.
+    HC* placedOff = Enemy("PlacedOff", {1, 0, 0});
+    placedOff->SetEnabled(false);
+    HC* toggled = Enemy("Toggled", {-1, 0, 0});
+    Frames();
+    EXPECT_EQ(Listed(), (Names{"Toggled"}));
+    toggled->SetEnabled(false);
+    Frames();
+    EXPECT_TRUE(finder->Targets().empty());
+
+    placedOff->SetEnabled(true);
+    toggled->SetEnabled(true);
+    Frames();
+    EXPECT_EQ(Listed(), (Names{"PlacedOff", "Toggled"}));
+    Frames(3);
+    EXPECT_EQ(Listed(), (Names{"PlacedOff", "Toggled"})) << "each listed once";
+
+    placedOff->object().SetPosition(kFar);
+    toggled->object().SetPosition(kFar);
+    Frames();
+    EXPECT_TRUE(finder->Targets().empty());
+}
+
 // Each way an actor stops being a target while it stays inside the volume: gone from the list
 // at the next frame tick, before any report could say so. A bystander stays listed.
 TEST_F(TargetFinderTest, PruningDropsWhatStoppedBeingATargetInside) {
