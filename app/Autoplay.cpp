@@ -17,7 +17,11 @@
 #include "game/level/Strat_LevelManager.h"
 #include "game/meta/DebugLevelWin.h"
 #include "game/meta/GameSceneManager.h"
+#include "game/player/Strat_Pickable.h"
+#include "game/player/Strat_PickupButton.h"
 #include "game/player/Strat_Player.h"
+#include "game/units/Strat_MovingSoldier.h"
+#include "game/units/Strat_PlayerVehicle.h"
 #include "game/units/Strat_SoldierTurret.h"
 
 #include <algorithm>
@@ -126,7 +130,9 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
     if (!nearest) return false;
     const Vec3 enemy = nearest->object().position();
     const auto* self = player.GetComponent<Strat_HealthController>();
-    if (self && self->PercentHealth() < 0.3f && best > 4 && Flat(at, home_) > 3) {
+    if (self && self->PercentHealth() >= 0.5f) fallbackSeconds_ = 0;
+    if (self && self->PercentHealth() < 0.3f && best > 4 && Flat(at, home_) > 3 && fallbackSeconds_ < 20) {
+        fallbackSeconds_ += kThinkEvery; // not for ever: what does not come has to be fetched
         // Hurt: back to where the level began, behind the soldiers and turrets; what still
         // follows that close is fought.
         plan.what = "falling back, hurt";
@@ -215,27 +221,113 @@ bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
     return true;
 }
 
-bool Autoplay::Advance(World& world, Plan& plan) {
+Region* Autoplay::NextRegion(World& world) const {
     GameSceneManager* gsm = world.FindComponent<GameSceneManager>();
-    if (!gsm) return false;
-    Region* region = nullptr;
+    if (!gsm) return nullptr;
     for (const Ref<Region>& r : gsm->Regions)
-        if (r && !r->captured()) {
-            region = r.get();
-            break;
-        }
-    if (!region) return false;
-    // Its start mark, while it can still be started.
+        if (r && !r->captured()) return r.get();
+    return nullptr;
+}
+
+PlayerTriggerStartWave* Autoplay::StartMarkOf(World& world, Region* region) const {
+    if (!region) return nullptr;
     std::vector<PlayerTriggerStartWave*> starts;
     world.FindComponents(starts);
     for (PlayerTriggerStartWave* s : starts)
-        if (s->activeAndEnabled() && (s->MyRegion.get() == region || (!s->MyRegion && s->Cutscene))) {
-            plan.what = "starting region " + std::to_string(region->RegionID);
-            plan.walk = true;
-            plan.to = s->object().position();
-            plan.arrive = 0.4f;
-            return true;
+        if (s->activeAndEnabled() && (s->MyRegion.get() == region || (!s->MyRegion && s->Cutscene))) return s;
+    return nullptr;
+}
+
+bool Autoplay::Carry(World& world, Strat_Player& player, Plan& plan) {
+    Region* region = NextRegion(world);
+    PlayerTriggerStartWave* start = StartMarkOf(world, region);
+    if (!start) return false; // carried units are set down before a fight, not in one
+    const Vec3 at = player.object().position();
+    const Vec3 mark = start->object().position();
+    const int carried = int(player.GetAllPickables().size());
+    // Near the next start mark with soldiers on board: set them down, one tap at a time.
+    if (carried > 0 && Flat(at, mark) < 9) {
+        plan.what = "setting down the carried units";
+        if (world.time().time >= nextPanelTap_) {
+            std::vector<Strat_PickupButton*> buttons;
+            world.FindComponents(buttons);
+            for (Strat_PickupButton* b : buttons) {
+                UiButton* button = b->GetComponent<UiButton>();
+                if (b->disabled || !button || !hands_.Tap(world, *button)) continue;
+                nextPanelTap_ = world.time().time + 0.6;
+                break;
+            }
         }
+        return true;
+    }
+    // Soldiers standing far behind the next fight: fetch one.
+    std::vector<Strat_MovingSoldier*> soldiers;
+    world.FindComponents(soldiers);
+    const Strat_MovingSoldier* best = nullptr;
+    float bestD = 30;
+    for (const Strat_MovingSoldier* m : soldiers) {
+        const Strat_Pickable* p = m->GetComponent<Strat_Pickable>();
+        const Strat_HealthController* hc = m->Owner.get();
+        if (!p || p->Picked || p->isVehicle || !hc || !hc->Alive || m->MovingAlongPath) continue;
+        if (Flat(m->object().position(), mark) < 22) continue; // close enough to the fight
+        const float d = Flat(at, m->object().position());
+        if (d < bestD) {
+            bestD = d;
+            best = m;
+        }
+    }
+    if (!best || carried >= 8) return false;
+    plan.what = "fetching " + best->object().name() + " to carry";
+    plan.walk = true;
+    plan.to = best->object().position();
+    plan.arrive = 0.8f;
+    // Touching it makes it the candidate: the pick-up button shows.
+    if (Strat_LevelManager* m = Strat_LevelManager::Instance(world))
+        if (UiButton* b = m->PickupButton.get(); b && b->activeAndEnabled() && bestD < 2.5f)
+            hands_.Tap(world, *b);
+    return true;
+}
+
+bool Autoplay::Drive(World& world, Strat_Player& player, Plan& plan) {
+    if (plan.what.empty() || !plan.walk) return false;
+    const Vec3 at = player.object().position();
+    Strat_LevelManager* m = Strat_LevelManager::Instance(world);
+    if (Strat_PlayerVehicle* v = player.CurrentVehicle.get()) {
+        // Driving: on to the goal, and out near it (marks and flags are stood on).
+        if (Flat(at, plan.to) < 7 && m)
+            if (UiButton* b = m->PlaceButton.get(); b && b->activeAndEnabled()) hands_.Tap(world, *b);
+        plan.what += " (driving " + v->object().name() + ")";
+        plan.arrive = 0;
+        return true;
+    }
+    if (Flat(at, plan.to) < 25) return false;
+    std::vector<Strat_PlayerVehicle*> vehicles;
+    world.FindComponents(vehicles);
+    for (Strat_PlayerVehicle* v : vehicles) {
+        const Strat_HealthController* hc = v->Owner.get();
+        if (v->Driven || !hc || !hc->Alive) continue;
+        const Vec3 car = v->object().position();
+        if (Flat(at, car) > 20 || Flat(car, plan.to) > Flat(at, plan.to)) continue;
+        plan.what = "getting into " + v->object().name();
+        plan.to = car;
+        plan.arrive = 1.0f;
+        if (m && Flat(at, car) < 4)
+            if (UiButton* b = m->PickupButton.get(); b && b->activeAndEnabled()) hands_.Tap(world, *b);
+        return true;
+    }
+    return false;
+}
+
+bool Autoplay::Advance(World& world, Plan& plan) {
+    Region* region = NextRegion(world);
+    if (!region) return false;
+    if (PlayerTriggerStartWave* s = StartMarkOf(world, region)) {
+        plan.what = "starting region " + std::to_string(region->RegionID);
+        plan.walk = true;
+        plan.to = s->object().position();
+        plan.arrive = 0.4f;
+        return true;
+    }
     std::vector<FlagScript*> flags;
     world.FindComponents(flags);
     FlagScript* flag = nullptr;
@@ -261,7 +353,7 @@ bool Autoplay::Advance(World& world, Plan& plan) {
 Autoplay::Plan Autoplay::Think(World& world, Strat_Player& player) {
     Plan plan;
     const Vec3 at = player.object().position();
-    if (Fight(world, player, plan)) return plan;
+    if (!player.CurrentVehicle && Fight(world, player, plan)) return plan;
     Vec3 coin;
     if (NearestCoin(world, at, kCoinReach, coin)) {
         plan.what = "picking up coins";
@@ -271,7 +363,11 @@ Autoplay::Plan Autoplay::Think(World& world, Strat_Player& player) {
         return plan;
     }
     if (Buy(world, player, plan)) return plan;
-    if (Advance(world, plan)) return plan;
+    if (Carry(world, player, plan)) return plan;
+    if (Advance(world, plan)) {
+        Drive(world, player, plan);
+        return plan;
+    }
     if (NearestCoin(world, at, 60, coin)) {
         plan.what = "fetching coins";
         plan.walk = true;

@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace strat {
+class PlayerTriggerStartWave;
+class Region;
 class Strat_HealthController;
 class Strat_PayZone;
 class Strat_Player;
@@ -49,6 +51,13 @@ private:
     bool Fight(World& world, Strat_Player& player, Plan& plan);
     bool Buy(World& world, Strat_Player& player, Plan& plan);
     bool Advance(World& world, Plan& plan);
+    // Soldiers left behind are carried to the next region and set down before it starts.
+    bool Carry(World& world, Strat_Player& player, Plan& plan);
+    // A vehicle near the way to a far goal is driven there.
+    bool Drive(World& world, Strat_Player& player, Plan& plan);
+    // The next region to take, and its start mark while it can still be started.
+    Region* NextRegion(World& world) const;
+    PlayerTriggerStartWave* StartMarkOf(World& world, Region* region) const;
     bool NearestCoin(World& world, Vec3 at, float reach, Vec3& where);
     // Steers toward the plan's point along the navigation mesh.
     void Act(World& world, Strat_Player& player);
@@ -69,11 +78,13 @@ private:
     bool sideLeft_ = false;
     Vec3 home_{0}; // where the character began the level
     bool homeSet_ = false;
+    double fallbackSeconds_ = 0; // spent falling back while hurt; it stops after a while
     // The zone being paid into and since when.
     Ref<Strat_PayZone> paying_;
     double payingSince_ = 0;
     std::vector<Ref<Strat_PayZone>> bought_; // zones paid in full once (buildings, the plane)
     int trained_ = 0;                        // units bought at barracks in this level
+    double nextPanelTap_ = 0;                // taps on the carried-units panel, spaced
 
     std::string scene_;
     double sceneSince_ = 0;
