@@ -259,7 +259,10 @@ int Run(const Options& opts) {
         ++frame;
         recorder.SetFramesDone(frame);
         if (opts.profile) profile.Frame(world);
-        if (opts.autoplay) bot.Frame(world);
+        if (opts.autoplay) {
+            bot.Frame(world);
+            if (bot.gaveUp()) break;
+        }
         if (windowed) {
             if (world.input().KeyDown(Key::F1)) inspector.Toggle();
             inspector.Draw(world);
@@ -292,7 +295,8 @@ int Run(const Options& opts) {
             nextReport += 5.0;
         }
     }
-    int rc = 0;
+    // A bot that could not finish a level says so in the exit code.
+    int rc = opts.autoplay && bot.gaveUp() ? 2 : 0;
     if (!opts.screenshot.empty()) {
         std::string error;
         if (opts.map && ShowMap(world)) world.Step(0);
