@@ -17,6 +17,7 @@
 #include "game/level/Strat_LevelManager.h"
 #include "game/meta/DebugLevelWin.h"
 #include "game/meta/GameSceneManager.h"
+#include "game/meta/LevelingData.h"
 #include "game/player/Strat_Pickable.h"
 #include "game/player/Strat_PickupButton.h"
 #include "game/player/Strat_Player.h"
@@ -38,6 +39,7 @@ constexpr float kShootRange = 6.5f;  // inside the sight box (8 each side): stan
 constexpr float kFacingDeg = 35;     // an enemy this far off the facing is turned to first
 constexpr int kMostTrained = 5;      // soldiers bought per level before other things
 constexpr double kPayGiveUp = 12;    // seconds in a zone that takes nothing
+constexpr double kHoldSeconds = 20;  // quiet seconds held at a start mark before seeking the fight
 
 float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
@@ -58,6 +60,25 @@ void Autoplay::Tell(World& world, const std::string& what) {
     if (what == told_) return;
     told_ = what;
     log::Info("autoplay: t={:.1f}s {}: {}", world.time().time, scene_, what);
+}
+
+bool Autoplay::SpendPoints(World& world) {
+    // Points from leveling up go into health and damage in turn, through the stats window: open
+    // it, one upgrade per tap, close it once nothing is left to spend.
+    if (world.time().unscaledTime < nextTap_) return false;
+    const char* upgrade = upgrades_ % 2 == 0 ? "StatsWindow.UpgradeHp" : "StatsWindow.UpgradeDmg";
+    UiButton* tapped = nullptr;
+    if (LevelingData::CurrentLevelingData(world).PointsFree > 0) {
+        tapped = hands_.TapCalling(world, upgrade);
+        if (tapped) ++upgrades_;
+        if (!tapped) tapped = hands_.TapCalling(world, "StatsWindow.Open");
+    } else {
+        tapped = hands_.TapCalling(world, "StatsWindow.Close"); // only on screen while it is open
+    }
+    if (!tapped) return false;
+    log::Info("autoplay: t={:.1f}s {}: pressed \"{}\"", world.time().time, scene_, tapped->object().name());
+    nextTap_ = world.time().unscaledTime + 0.4;
+    return true;
 }
 
 bool Autoplay::TapScreens(World& world) {
@@ -87,8 +108,10 @@ void Autoplay::DebugKey(World& world) {
         }
         return;
     }
+    // Only placeholders, which have nothing to play: a real level (it has regions) is played.
     DebugLevelWin* win = world.FindComponent<DebugLevelWin>();
     if (!win || !win->started() || winGaveUp_ || world.sceneLoadPending()) return;
+    if (world.FindComponent<GameSceneManager>()) return;
     if (world.time().unscaledTime - sceneSince_ > 3.0) {
         winKey_ = win->WinKey;
         world.input().SetKey(winKey_, true);
@@ -128,6 +151,7 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
         }
     }
     if (!nearest) return false;
+    quietSince_ = world.time().time;
     const Vec3 enemy = nearest->object().position();
     const auto* self = player.GetComponent<Strat_HealthController>();
     if (self && self->PercentHealth() >= 0.5f) fallbackSeconds_ = 0;
@@ -326,6 +350,9 @@ bool Autoplay::Advance(World& world, Plan& plan) {
         plan.walk = true;
         plan.to = s->object().position();
         plan.arrive = 0.4f;
+        // The fight comes to the soldiers set down here: this is where to hold and fall back to.
+        home_ = plan.to;
+        quietSince_ = world.time().time;
         return true;
     }
     std::vector<FlagScript*> flags;
@@ -342,7 +369,15 @@ bool Autoplay::Advance(World& world, Plan& plan) {
         plan.arrive = 0.8f;
         return true;
     }
-    // The fight is on and nobody is in sight: go and find it, at the camp.
+    // The fight is on and nobody is in sight: hold with the soldiers for a while, since guards
+    // and waves walk toward the base; then go and find what stays away, at the camp.
+    if (world.time().time - quietSince_ < kHoldSeconds) {
+        plan.what = "holding for the fight of region " + std::to_string(region->RegionID);
+        plan.walk = true;
+        plan.to = home_;
+        plan.arrive = 1.5f;
+        return true;
+    }
     plan.what = "looking for the fight of region " + std::to_string(region->RegionID);
     plan.walk = true;
     plan.to = flag->object().position();
@@ -448,6 +483,10 @@ void Autoplay::Frame(World& world) {
         world.time().time - sceneSince_ > kGiveUpSeconds) {
         log::Error("autoplay: gave up on \"{}\" after {:.0f} game seconds", scene_, kGiveUpSeconds);
         gaveUp_ = true;
+    }
+    if (world.time().time - quietSince_ > 1 && SpendPoints(world)) {
+        hands_.Stop(world);
+        return;
     }
     if (world.time().time >= nextThink_) {
         nextThink_ = world.time().time + kThinkEvery;

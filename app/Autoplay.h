@@ -44,6 +44,8 @@ private:
 
     // The screens a player taps through; true when a tap was made.
     bool TapScreens(World& world);
+    // Leveling points spent through the stats window; true when a tap was made.
+    bool SpendPoints(World& world);
     // Placeholder levels end with their debug key.
     void DebugKey(World& world);
     // What to do now, from what is on the field.
@@ -76,7 +78,8 @@ private:
     double sidestepUntil_ = 0;
     Vec3 sidestep_{0};
     bool sideLeft_ = false;
-    Vec3 home_{0}; // where the character began the level
+    Vec3 home_{0};          // where to hold and fall back to: the level's start, then the last start mark
+    double quietSince_ = 0; // game time of the last enemy in reach
     bool homeSet_ = false;
     double fallbackSeconds_ = 0; // spent falling back while hurt; it stops after a while
     // The zone being paid into and since when.
@@ -84,7 +87,8 @@ private:
     double payingSince_ = 0;
     std::vector<Ref<Strat_PayZone>> bought_; // zones paid in full once (buildings, the plane)
     int trained_ = 0;                        // units bought at barracks in this level
-    double nextPanelTap_ = 0;                // taps on the carried-units panel, spaced
+    double nextPanelTap_ = 0;
+    int upgrades_ = 0; // taps on the carried-units panel, spaced
 
     std::string scene_;
     double sceneSince_ = 0;
