@@ -706,46 +706,105 @@ bool Impl::ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh) {
     return cb.hit;
 }
 
+namespace {
+// Pairs of one query, by key: a handful, so insertion sort beats the general one.
+void SortByKey(Impl::Pair* b, Impl::Pair* e) {
+    if (e - b > 48) {
+        std::sort(b, e, [](const Impl::Pair& x, const Impl::Pair& y) { return x.key < y.key; });
+        return;
+    }
+    for (Impl::Pair* i = b + 1; i < e; ++i) {
+        const Impl::Pair v = *i;
+        Impl::Pair* j = i;
+        for (; j > b && v.key < (j - 1)->key; --j) *j = *(j - 1);
+        *j = v;
+    }
+}
+} // namespace
+
+void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
+    part.raw.clear();
+    part.rank.clear();
+    part.meshChecks.clear();
+    for (size_t k = first; k < last; ++k) {
+        const physics::IndexItem& item = *queries[k].item;
+        const uint32_t slot = item.id;
+        const physics::IndexPayload& q = item.data;
+        const Bounds qb{{item.minX, item.minY, item.minZ}, {item.maxX, item.maxY, item.maxZ}};
+        const size_t start = part.raw.size();
+        const bool qMesh = q.geo.kind == ShapeKind::Mesh;
+        uint32_t meshes = 0;
+        QueryAll(qb, matrix[q.layer], !queries[k].fromStatic, [&](const physics::IndexItem& it) {
+            const physics::IndexPayload& c = it.data;
+            if (it.id == slot || c.owner == q.owner) return;
+            if ((c.flags & kItemTrigger) && c.serial < q.serial) return; // found from the other side
+            if (qMesh || c.geo.kind == ShapeKind::Mesh) {
+                // Bullet's narrow phase is not for worker threads: tested after the split.
+                ++meshes;
+            } else if (!physics::Overlap(q.geo, c.geo)) {
+                return;
+            }
+            part.raw.push_back({(uint64_t(q.serial) << 32) | c.serial, slot, it.id});
+        });
+        if (part.raw.size() - start > 1)
+            SortByKey(part.raw.data() + start, part.raw.data() + part.raw.size());
+        part.rank.resize(part.raw.size(), rankOf[slot]);
+        if (meshes)
+            for (size_t r = start; r < part.raw.size(); ++r)
+                if (qMesh || proxies[part.raw[r].b].geo.kind == ShapeKind::Mesh) part.meshChecks.push_back(r);
+    }
+}
+
 void Impl::FindPairs() {
     // Triggers query in the order the indexes hold them, which is by place: neighbours share
-    // the cells they read. The pairs are then put in the order of the querying trigger's serial
-    // (a stable counting sort over its rank) for the diff against the previous tick.
+    // the cells they read. The queries are split in equal runs over the workers; each run's
+    // pairs are then put in the order of the querying trigger's serial (a stable counting sort
+    // over its rank) for the diff against the previous tick, so the result is the same however
+    // the queries were split.
     rankOf.resize(proxies.size());
     uint32_t ranks = 0;
     for (const TriggerRef& t : triggers)
         if (Valid(t.slot, t.serial)) rankOf[t.slot] = ranks++;
     liveTriggers = int(ranks);
-    raw.clear();
-    rawRank.clear();
-    auto queryFrom = [&](const physics::SpatialIndex& index, bool isStatic) {
-        for (const physics::IndexItem& item : index.items()) {
-            if (!(item.data.flags & kItemTrigger)) continue;
-            const uint32_t slot = item.id;
-            const physics::IndexPayload& q = item.data;
-            const Bounds qb{{item.minX, item.minY, item.minZ}, {item.maxX, item.maxY, item.maxZ}};
-            const size_t start = raw.size();
-            QueryAll(qb, matrix[q.layer], !isStatic, [&](const physics::IndexItem& it) {
-                const physics::IndexPayload& c = it.data;
-                if (it.id == slot || c.owner == q.owner) return;
-                if ((c.flags & kItemTrigger) && c.serial < q.serial) return; // found from the other side
-                if (!Exact(slot, q.geo, it.id, c.geo)) return;
-                raw.push_back({(uint64_t(q.serial) << 32) | c.serial, slot, it.id});
-            });
-            if (raw.size() - start > 1)
-                std::sort(raw.begin() + long(start), raw.end(),
-                          [](const Pair& a, const Pair& b) { return a.key < b.key; });
-            rawRank.resize(raw.size(), rankOf[slot]);
+    queries.clear();
+    physics::ReserveGrowing(queries, size_t(ranks));
+    for (const physics::SpatialIndex* index : {&staticIndex, &codeIndex, &bodyIndex})
+        for (const physics::IndexItem& item : index->items())
+            if (item.data.flags & kItemTrigger) queries.push_back({&item, index == &staticIndex});
+    // Small scenes stay on the calling thread: waking workers would cost more than the queries.
+    // Otherwise a few parts per thread, so that one held-up thread delays little.
+    constexpr size_t kQueriesPerPart = 128;
+    const size_t parts = std::clamp<size_t>(queries.size() / kQueriesPerPart, 1,
+                                            size_t(workers.threads() > 1 ? 4 * workers.threads() : 1));
+    if (pairParts.size() < parts) pairParts.resize(parts);
+    workers.Run(int(parts), [&](int k) {
+        QueryPart(pairParts[size_t(k)], queries.size() * size_t(k) / parts,
+                  queries.size() * size_t(k + 1) / parts);
+    });
+    // Mesh candidates get their exact test here, on this thread, in a fixed order.
+    constexpr uint32_t kDropped = ~0u;
+    size_t total = 0;
+    for (size_t k = 0; k < parts; ++k) {
+        PairPart& part = pairParts[k];
+        for (size_t r : part.meshChecks) {
+            const Pair& p = part.raw[r];
+            if (!Exact(p.a, proxies[p.a].geo, p.b, proxies[p.b].geo)) part.rank[r] = kDropped;
         }
-    };
-    queryFrom(staticIndex, true);
-    queryFrom(codeIndex, false);
-    queryFrom(bodyIndex, false);
+        total += part.raw.size();
+    }
     physics::ReserveGrowing(rankCount, size_t(ranks) + 1);
     rankCount.assign(size_t(ranks) + 1, 0);
-    for (uint32_t r : rawRank) ++rankCount[r + 1];
+    for (size_t k = 0; k < parts; ++k)
+        for (uint32_t r : pairParts[k].rank)
+            if (r != kDropped) ++rankCount[r + 1];
     for (uint32_t r = 0; r < ranks; ++r) rankCount[r + 1] += rankCount[r];
-    cur.resize(raw.size());
-    for (size_t k = 0; k < raw.size(); ++k) cur[rankCount[rawRank[k]]++] = raw[k];
+    physics::ReserveGrowing(cur, total);
+    cur.resize(rankCount[ranks]);
+    for (size_t k = 0; k < parts; ++k) {
+        const PairPart& part = pairParts[k];
+        for (size_t r = 0; r < part.raw.size(); ++r)
+            if (part.rank[r] != kDropped) cur[rankCount[part.rank[r]]++] = part.raw[r];
+    }
 }
 
 Collider* Impl::ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const {
@@ -971,6 +1030,9 @@ void PhysicsWorld::ReserveColliders(size_t count) {
         while (list->items.size() < count) list->items.emplace_back().receivers.reserve(kReceivers);
     }
 }
+
+void PhysicsWorld::SetWorkerThreads(int threads) { impl_->workers.SetThreads(threads); }
+int PhysicsWorld::workerThreads() const { return impl_->workers.threads(); }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a > 31 || b < 0 || b > 31) {

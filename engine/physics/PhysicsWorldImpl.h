@@ -8,6 +8,7 @@
 // many moving triggers and code-moved units out of Bullet is what makes large scenes cheap:
 // Bullet's broad phase costs about a microsecond per moved object per step even when nothing
 // collides.
+#include "engine/core/WorkerPool.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -189,9 +190,23 @@ struct PhysicsWorld::Impl {
     physics::SpatialIndex staticIndex, codeIndex, bodyIndex;
     bool staticDirty = true, codeDirty = true, bodyDirty = true;
 
-    std::vector<Pair> prev, cur, raw, enters, stays, exits;
+    std::vector<Pair> prev, cur, enters, stays, exits;
     std::vector<uint8_t> enterLate; // per entry of `enters`: only receivers new to the pair hear it
-    std::vector<uint32_t> rawRank, rankOf, rankCount;
+    std::vector<uint32_t> rankOf, rankCount;
+    // Pair finding: every trigger's query, split in equal runs over the workers, each with its
+    // own output (pairs in query order, the querying trigger's rank, mesh pairs still to test).
+    struct TriggerQuery {
+        const physics::IndexItem* item;
+        bool fromStatic;
+    };
+    std::vector<TriggerQuery> queries;
+    struct PairPart {
+        std::vector<Pair> raw;
+        std::vector<uint32_t> rank;
+        std::vector<size_t> meshChecks;
+    };
+    std::vector<PairPart> pairParts;
+    WorkerPool workers;
     int64_t stayCount = 0;
     std::vector<uint32_t> pending, toAdd, activeKinematic;
     struct Found {
@@ -246,6 +261,7 @@ struct PhysicsWorld::Impl {
     void BuildIndexes();
     void ActivateKinematicsNearBodies(float dt);
     void FindPairs();
+    void QueryPart(PairPart& part, size_t first, size_t last);
     void Diff();
     void Deliver();
     static constexpr uint16_t kItemTrigger = 1;
