@@ -585,8 +585,20 @@ void Impl::SyncProxy(uint32_t i) {
 void Impl::SyncProxies() {
     pending.clear();
     const uint32_t n = uint32_t(proxies.size());
-    for (uint32_t i = 0; i < n; ++i)
+    // Colliders and their objects are scattered on the heap and each is read once here: ask for
+    // them a few proxies ahead (the collider first, then, once it is in, its object).
+    constexpr uint32_t kAhead = 8;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n)
+            if (const Collider* c = proxies[i + 2 * kAhead].collider) __builtin_prefetch(c);
+        if (i + kAhead < n)
+            if (const Collider* c = proxies[i + kAhead].collider) {
+                const SceneObject* o = &c->object();
+                __builtin_prefetch(o);
+                __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+            }
         if (proxies[i].collider) SyncProxy(i);
+    }
     // A changed trigger or static flag re-registers: old pairs exit, new ones enter.
     for (uint32_t i : pending)
         if (Collider* c = proxies[i].collider) {
@@ -724,7 +736,7 @@ void SortByKey(Impl::Pair* b, Impl::Pair* e) {
 
 void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
     part.raw.clear();
-    part.rank.clear();
+    part.runs.clear();
     part.meshChecks.clear();
     for (size_t k = first; k < last; ++k) {
         const physics::IndexItem& item = *queries[k].item;
@@ -734,21 +746,35 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         const size_t start = part.raw.size();
         const bool qMesh = q.geo.kind == ShapeKind::Mesh;
         uint32_t meshes = 0;
-        QueryAll(qb, matrix[q.layer], !queries[k].fromStatic, [&](const physics::IndexItem& it) {
-            const physics::IndexPayload& c = it.data;
-            if (it.id == slot || c.owner == q.owner) return;
-            if ((c.flags & kItemTrigger) && c.serial < q.serial) return; // found from the other side
-            if (qMesh || c.geo.kind == ShapeKind::Mesh) {
+        std::vector<const physics::IndexItem*>& hits = part.candidates;
+        hits.clear();
+        if (!queries[k].fromStatic) staticIndex.Collect(qb, matrix[q.layer], hits);
+        codeIndex.Collect(qb, matrix[q.layer], hits);
+        bodyIndex.Collect(qb, matrix[q.layer], hits);
+        // Room for every candidate, kept or not: most are, and a kept pair costs no branch.
+        physics::ReserveGrowing(part.raw, start + hits.size());
+        part.raw.resize(start + hits.size());
+        Pair* out = part.raw.data();
+        size_t n = start;
+        for (const physics::IndexItem* it : hits) {
+            const physics::IndexPayload& c = it->data;
+            // Not itself, not its own object, and a trigger pair only from the lower serial.
+            bool keep = (it->id != slot) & (c.owner != q.owner) &
+                        (!(c.flags & kItemTrigger) | (c.serial >= q.serial));
+            if (qMesh | (c.geo.kind == ShapeKind::Mesh)) {
                 // Bullet's narrow phase is not for worker threads: tested after the split.
-                ++meshes;
-            } else if (!physics::Overlap(q.geo, c.geo)) {
-                return;
+                meshes += keep;
+            } else {
+                keep &= physics::Overlap(q.geo, c.geo);
             }
-            part.raw.push_back({(uint64_t(q.serial) << 32) | c.serial, slot, it.id});
-        });
-        if (part.raw.size() - start > 1)
-            SortByKey(part.raw.data() + start, part.raw.data() + part.raw.size());
-        part.rank.resize(part.raw.size(), rankOf[slot]);
+            out[n] = {(uint64_t(q.serial) << 32) | c.serial, slot, it->id};
+            n += keep;
+        }
+        part.raw.resize(n);
+        const size_t count = part.raw.size() - start;
+        if (!count) continue;
+        if (count > 1) SortByKey(part.raw.data() + start, part.raw.data() + part.raw.size());
+        part.runs.push_back({rankOf[slot], uint32_t(start), uint32_t(count)});
         if (meshes)
             for (size_t r = start; r < part.raw.size(); ++r)
                 if (qMesh || proxies[part.raw[r].b].geo.kind == ShapeKind::Mesh) part.meshChecks.push_back(r);
@@ -757,10 +783,9 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
 
 void Impl::FindPairs() {
     // Triggers query in the order the indexes hold them, which is by place: neighbours share
-    // the cells they read. The queries are split in equal runs over the workers; each run's
-    // pairs are then put in the order of the querying trigger's serial (a stable counting sort
-    // over its rank) for the diff against the previous tick, so the result is the same however
-    // the queries were split.
+    // the cells they read. The queries are cut in equal parts for the workers; each query's
+    // pairs (one run, by key) then go to the place of the querying trigger's rank, which is by
+    // serial, for the diff against the previous tick. So `cur` is the same however it was cut.
     rankOf.resize(proxies.size());
     uint32_t ranks = 0;
     for (const TriggerRef& t : triggers)
@@ -781,30 +806,44 @@ void Impl::FindPairs() {
         QueryPart(pairParts[size_t(k)], queries.size() * size_t(k) / parts,
                   queries.size() * size_t(k + 1) / parts);
     });
-    // Mesh candidates get their exact test here, on this thread, in a fixed order.
-    constexpr uint32_t kDropped = ~0u;
-    size_t total = 0;
+    // Mesh candidates get their exact test here, on this thread; a part that lost any is
+    // compacted.
     for (size_t k = 0; k < parts; ++k) {
         PairPart& part = pairParts[k];
+        if (part.meshChecks.empty()) continue;
+        constexpr uint32_t kDropped = ~0u;
+        bool dropped = false;
         for (size_t r : part.meshChecks) {
-            const Pair& p = part.raw[r];
-            if (!Exact(p.a, proxies[p.a].geo, p.b, proxies[p.b].geo)) part.rank[r] = kDropped;
+            Pair& p = part.raw[r];
+            if (!Exact(p.a, proxies[p.a].geo, p.b, proxies[p.b].geo)) {
+                p.a = kDropped;
+                dropped = true;
+            }
         }
-        total += part.raw.size();
+        if (!dropped) continue;
+        uint32_t to = 0;
+        size_t kept = 0;
+        for (PairRun& run : part.runs) {
+            const uint32_t begin = to;
+            for (uint32_t r = run.begin; r < run.begin + run.count; ++r)
+                if (part.raw[r].a != kDropped) part.raw[to++] = part.raw[r];
+            if (to > begin) part.runs[kept++] = {run.rank, begin, to - begin};
+        }
+        part.runs.resize(kept);
+        part.raw.resize(to);
     }
     physics::ReserveGrowing(rankCount, size_t(ranks) + 1);
     rankCount.assign(size_t(ranks) + 1, 0);
     for (size_t k = 0; k < parts; ++k)
-        for (uint32_t r : pairParts[k].rank)
-            if (r != kDropped) ++rankCount[r + 1];
+        for (const PairRun& run : pairParts[k].runs) rankCount[run.rank + 1] = run.count;
     for (uint32_t r = 0; r < ranks; ++r) rankCount[r + 1] += rankCount[r];
-    physics::ReserveGrowing(cur, total);
+    physics::ReserveGrowing(cur, rankCount[ranks]);
     cur.resize(rankCount[ranks]);
-    for (size_t k = 0; k < parts; ++k) {
-        const PairPart& part = pairParts[k];
-        for (size_t r = 0; r < part.raw.size(); ++r)
-            if (part.rank[r] != kDropped) cur[rankCount[part.rank[r]]++] = part.raw[r];
-    }
+    workers.Run(int(parts), [&](int k) {
+        const PairPart& part = pairParts[size_t(k)];
+        for (const PairRun& run : part.runs)
+            std::copy_n(part.raw.data() + run.begin, run.count, cur.data() + rankCount[run.rank]);
+    });
 }
 
 Collider* Impl::ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const {

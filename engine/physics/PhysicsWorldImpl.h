@@ -194,16 +194,20 @@ struct PhysicsWorld::Impl {
     std::vector<uint8_t> enterLate; // per entry of `enters`: only receivers new to the pair hear it
     std::vector<uint32_t> rankOf, rankCount;
     // Pair finding: every trigger's query, split in equal runs over the workers, each with its
-    // own output (pairs in query order, the querying trigger's rank, mesh pairs still to test).
+    // own output (pairs in query order, a run per query, mesh pairs still to test).
     struct TriggerQuery {
         const physics::IndexItem* item;
         bool fromStatic;
     };
     std::vector<TriggerQuery> queries;
+    struct PairRun {
+        uint32_t rank, begin, count; // the querying trigger's rank; its pairs in `raw`, by key
+    };
     struct PairPart {
         std::vector<Pair> raw;
-        std::vector<uint32_t> rank;
+        std::vector<PairRun> runs;
         std::vector<size_t> meshChecks;
+        std::vector<const physics::IndexItem*> candidates; // of the query at hand
     };
     std::vector<PairPart> pairParts;
     WorkerPool workers;

@@ -61,6 +61,11 @@ public:
     // Calls f(const IndexItem&) once for every item on a layer of `layerMask` whose box meets q.
     template <class F>
     void Query(const Bounds& q, uint32_t layerMask, F&& f) const;
+    // The same items, appended to `out` without a branch per box (pair finding filters them
+    // further the same way). `out` is grown as needed.
+    void Collect(const Bounds& q, uint32_t layerMask, std::vector<const IndexItem*>& out) const {
+        Query(q, layerMask, CollectTag{&out});
+    }
 
 private:
     struct Grid {
@@ -87,6 +92,22 @@ private:
     struct Box {
         float minX, minY, minZ, maxX, maxY, maxZ;
     };
+    struct CollectTag {
+        std::vector<const IndexItem*>* out;
+    };
+    static void Scan(const Box* b, const Box* end, const IndexItem* items, const Bounds& q, CollectTag& c) {
+        std::vector<const IndexItem*>& out = *c.out;
+        size_t n = out.size();
+        ReserveGrowing(out, n + size_t(end - b));
+        out.resize(n + size_t(end - b));
+        const IndexItem** dst = out.data();
+        for (const Box* it = b; it != end; ++it) {
+            dst[n] = items + (it - b);
+            n += size_t((it->minX <= q.max.x) & (q.min.x <= it->maxX) & (it->minZ <= q.max.z) &
+                        (q.min.z <= it->maxZ) & (it->minY <= q.max.y) & (q.min.y <= it->maxY));
+        }
+        out.resize(n);
+    }
     template <class F>
     static void Scan(const Box* b, const Box* end, const IndexItem* items, const Bounds& q, F& f) {
         for (const Box* it = b; it != end; ++it)
