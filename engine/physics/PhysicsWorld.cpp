@@ -719,16 +719,16 @@ bool Impl::ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh) {
 }
 
 namespace {
-// Pairs of one query, by key: a handful, so insertion sort beats the general one.
-void SortByKey(Impl::Pair* b, Impl::Pair* e) {
+// The pairs of one query: a handful, so insertion sort beats the general one.
+void SortKeys(uint64_t* b, uint64_t* e) {
     if (e - b > 48) {
-        std::sort(b, e, [](const Impl::Pair& x, const Impl::Pair& y) { return x.key < y.key; });
+        std::sort(b, e);
         return;
     }
-    for (Impl::Pair* i = b + 1; i < e; ++i) {
-        const Impl::Pair v = *i;
-        Impl::Pair* j = i;
-        for (; j > b && v.key < (j - 1)->key; --j) *j = *(j - 1);
+    for (uint64_t* i = b + 1; i < e; ++i) {
+        const uint64_t v = *i;
+        uint64_t* j = i;
+        for (; j > b && v < j[-1]; --j) *j = j[-1];
         *j = v;
     }
 }
@@ -751,11 +751,13 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         if (!queries[k].fromStatic) staticIndex.Collect(qb, matrix[q.layer], hits);
         codeIndex.Collect(qb, matrix[q.layer], hits);
         bodyIndex.Collect(qb, matrix[q.layer], hits);
-        // Room for every candidate, kept or not: most are, and a kept pair costs no branch.
-        physics::ReserveGrowing(part.raw, start + hits.size());
-        part.raw.resize(start + hits.size());
-        Pair* out = part.raw.data();
-        size_t n = start;
+        // Room for every candidate, kept or not: most are, and a kept one costs no branch. The
+        // querying side is the same for all, so a pair is the other's serial and slot, sorted
+        // as one number.
+        physics::ReserveGrowing(part.keys, hits.size());
+        part.keys.resize(hits.size());
+        uint64_t* keys = part.keys.data();
+        size_t n = 0;
         for (const physics::IndexItem* it : hits) {
             const physics::IndexPayload& c = it->data;
             // Not itself, not its own object, and a trigger pair only from the lower serial.
@@ -767,13 +769,17 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
             } else {
                 keep &= physics::Overlap(q.geo, c.geo);
             }
-            out[n] = {(uint64_t(q.serial) << 32) | c.serial, slot, it->id};
+            keys[n] = (uint64_t(c.serial) << 32) | it->id;
             n += keep;
         }
-        part.raw.resize(n);
+        SortKeys(keys, keys + n);
+        physics::ReserveGrowing(part.raw, start + n);
+        part.raw.resize(start + n);
+        Pair* out = part.raw.data() + start;
+        for (size_t r = 0; r < n; ++r)
+            out[r] = {(uint64_t(q.serial) << 32) | (keys[r] >> 32), slot, uint32_t(keys[r])};
         const size_t count = part.raw.size() - start;
         if (!count) continue;
-        if (count > 1) SortByKey(part.raw.data() + start, part.raw.data() + part.raw.size());
         part.runs.push_back({rankOf[slot], uint32_t(start), uint32_t(count)});
         if (meshes)
             for (size_t r = start; r < part.raw.size(); ++r)

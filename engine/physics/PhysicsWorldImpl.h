@@ -208,6 +208,7 @@ struct PhysicsWorld::Impl {
         std::vector<PairRun> runs;
         std::vector<size_t> meshChecks;
         std::vector<const physics::IndexItem*> candidates; // of the query at hand
+        std::vector<uint64_t> keys;                        // its pairs: other serial << 32 | slot
     };
     std::vector<PairPart> pairParts;
     WorkerPool workers;
