@@ -232,7 +232,7 @@ void Impl::UpdateGeometry(Proxy& p, uint32_t index) {
         p.shape->getAabb(BulletPose(p), mn, mx);
         p.box = Bounds{FromBt(mn), FromBt(mx)};
     } else {
-        p.geo = p.collider->WorldShape(p.position, p.rotation, p.scale);
+        p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
         p.box = physics::BoundsOf(p.geo);
         if (p.object) EnsureShape(p);
     }
@@ -577,9 +577,32 @@ void Impl::SyncProxy(uint32_t i) {
     }
     if (moved || shapeChanged || p.poseHash == 0) {
         p.poseHash = stamp;
-        UpdateGeometry(p, i);
         MarkDirty(p);
+        if (p.desc.kind == ShapeKind::Mesh || p.object) {
+            UpdateGeometry(p, i);
+            return;
+        }
+        // A primitive that Bullet does not hold: its shape is worked out after this pass, on
+        // the workers when there are many.
+        p.position = o.position();
+        p.rotation = o.rotation();
+        p.scale = o.worldScale();
+        movedShapes.push_back(i);
     }
+}
+
+void Impl::UpdateMovedShapes() {
+    constexpr size_t kPerPart = 2048;
+    const size_t count = movedShapes.size();
+    const size_t parts = std::clamp<size_t>(count / kPerPart, 1, size_t(4 * workers.threads()));
+    workers.Run(int(parts), [&](int k) {
+        for (size_t j = count * size_t(k) / parts, end = count * size_t(k + 1) / parts; j < end; ++j) {
+            Proxy& p = proxies[movedShapes[j]];
+            p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
+            p.box = physics::BoundsOf(p.geo);
+        }
+    });
+    movedShapes.clear();
 }
 
 void Impl::SyncProxies() {
@@ -599,6 +622,7 @@ void Impl::SyncProxies() {
             }
         if (proxies[i].collider) SyncProxy(i);
     }
+    UpdateMovedShapes();
     // A changed trigger or static flag re-registers: old pairs exit, new ones enter.
     for (uint32_t i : pending)
         if (Collider* c = proxies[i].collider) {
@@ -845,11 +869,16 @@ void Impl::FindPairs() {
     for (uint32_t r = 0; r < ranks; ++r) rankCount[r + 1] += rankCount[r];
     physics::ReserveGrowing(cur, rankCount[ranks]);
     cur.resize(rankCount[ranks]);
-    workers.Run(int(parts), [&](int k) {
+    const auto copyPart = [&](int k) {
         const PairPart& part = pairParts[size_t(k)];
         for (const PairRun& run : part.runs)
             std::copy_n(part.raw.data() + run.begin, run.count, cur.data() + rankCount[run.rank]);
-    });
+    };
+    // Copying is cheap: worth the workers only for many pairs.
+    if (rankCount[ranks] >= 32768)
+        workers.Run(int(parts), copyPart);
+    else
+        for (size_t k = 0; k < parts; ++k) copyPart(int(k));
 }
 
 Collider* Impl::ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const {

@@ -263,6 +263,8 @@ struct PhysicsWorld::Impl {
                      uint32_t otherSerial, Report r, int64_t report);
     bool Silent() const; // scene unload or world shutdown: departures report nothing
     void SyncProxy(uint32_t i);
+    void UpdateMovedShapes(); // shapes and boxes of the proxies SyncProxy listed
+    std::vector<uint32_t> movedShapes;
     void BuildIndexes();
     void ActivateKinematicsNearBodies(float dt);
     void FindPairs();
