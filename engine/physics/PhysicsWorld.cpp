@@ -891,6 +891,34 @@ Collider* Impl::ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) con
     return d ? d->collider : nullptr;
 }
 
+void Impl::DiffRange(size_t i, size_t prevEnd, size_t j, size_t curEnd, std::vector<Pair>& in,
+                     std::vector<uint8_t>& late, std::vector<Pair>& stay, std::vector<Pair>& out,
+                     int64_t& stayed) const {
+    while (i < prevEnd || j < curEnd) {
+        if (j == curEnd || (i < prevEnd && prev[i].key < cur[j].key)) {
+            const Pair& p = prev[i++];
+            // A pair whose collider went away exits too, while both colliders still exist.
+            const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
+            if (ColliderOf(p.a, sa, true) && ColliderOf(p.b, sb, true)) out.push_back(p);
+        } else if (i == prevEnd || cur[j].key < prev[i].key) {
+            in.push_back(cur[j++]);
+            late.push_back(0);
+        } else {
+            const Pair& p = cur[j];
+            ++stayed;
+            const uint8_t w = wants[p.a] | wants[p.b];
+            if (w & kFresh) {
+                // Someone new to the pair hears its enter now.
+                in.push_back(p);
+                late.push_back(1);
+            }
+            if (w & physics::kWantsStay) stay.push_back(p);
+            ++j;
+            ++i;
+        }
+    }
+}
+
 void Impl::Diff() {
     stayCount = 0;
     enters.clear();
@@ -905,28 +933,44 @@ void Impl::Diff() {
     departedTwice.clear();
     std::sort(reporting.items.begin(), reporting.items.begin() + long(reporting.count),
               [](const Departed& x, const Departed& y) { return x.serial < y.serial; });
-    size_t i = 0, j = 0;
-    while (i < prev.size() || j < cur.size()) {
-        if (j == cur.size() || (i < prev.size() && prev[i].key < cur[j].key)) {
-            const Pair& p = prev[i++];
-            // A pair whose collider went away exits too, while both colliders still exist.
-            const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
-            if (ColliderOf(p.a, sa, true) && ColliderOf(p.b, sb, true)) exits.push_back(p);
-        } else if (i == prev.size() || cur[j].key < prev[i].key) {
-            enters.push_back(cur[j++]);
-            enterLate.push_back(0);
-        } else {
-            const Pair& p = cur[j];
-            ++stayCount;
-            const uint8_t w = wants[p.a] | wants[p.b];
-            if (w & kFresh) {
-                // Someone new to the pair hears its enter now.
-                enters.push_back(p);
-                enterLate.push_back(1);
-            }
-            if (w & physics::kWantsStay) stays.push_back(p);
-            ++j;
-            ++i;
+    // Cut by key for the workers when there are many pairs: each part merges its own range of
+    // both lists, and the parts' lists are joined in key order.
+    constexpr size_t kPairsPerPart = 16384;
+    const size_t parts = std::clamp<size_t>(cur.size() / kPairsPerPart, 1,
+                                            size_t(workers.threads() > 1 ? 4 * workers.threads() : 1));
+    if (parts == 1) {
+        DiffRange(0, prev.size(), 0, cur.size(), enters, enterLate, stays, exits, stayCount);
+    } else {
+        if (diffParts.size() < parts) diffParts.resize(parts);
+        for (size_t k = 0; k < parts; ++k) {
+            DiffPart& d = diffParts[k];
+            d.curBegin = cur.size() * k / parts;
+            d.prevBegin =
+                k == 0 ? 0
+                       : size_t(std::lower_bound(prev.begin(), prev.end(), cur[d.curBegin].key,
+                                                 [](const Pair& x, uint64_t key) { return x.key < key; }) -
+                                prev.begin());
+        }
+        workers.Run(int(parts), [&](int k) {
+            DiffPart& d = diffParts[size_t(k)];
+            const bool last = size_t(k) + 1 == parts;
+            const size_t prevEnd = last ? prev.size() : diffParts[size_t(k) + 1].prevBegin;
+            const size_t curEnd = last ? cur.size() : diffParts[size_t(k) + 1].curBegin;
+            d.enters.clear();
+            d.late.clear();
+            d.stays.clear();
+            d.exits.clear();
+            d.stayCount = 0;
+            DiffRange(d.prevBegin, prevEnd, d.curBegin, curEnd, d.enters, d.late, d.stays, d.exits,
+                      d.stayCount);
+        });
+        for (size_t k = 0; k < parts; ++k) {
+            const DiffPart& d = diffParts[k];
+            enters.insert(enters.end(), d.enters.begin(), d.enters.end());
+            enterLate.insert(enterLate.end(), d.late.begin(), d.late.end());
+            stays.insert(stays.end(), d.stays.begin(), d.stays.end());
+            exits.insert(exits.end(), d.exits.begin(), d.exits.end());
+            stayCount += d.stayCount;
         }
     }
     prev.swap(cur);

@@ -270,6 +270,18 @@ struct PhysicsWorld::Impl {
     void FindPairs();
     void QueryPart(PairPart& part, size_t first, size_t last);
     void Diff();
+    // Merges prev[i, prevEnd) with cur[j, curEnd) into enters (with their late marks), stays
+    // and exits.
+    void DiffRange(size_t i, size_t prevEnd, size_t j, size_t curEnd, std::vector<Pair>& in,
+                   std::vector<uint8_t>& late, std::vector<Pair>& stay, std::vector<Pair>& out,
+                   int64_t& stayed) const;
+    struct DiffPart {
+        size_t prevBegin = 0, curBegin = 0;
+        std::vector<Pair> enters, stays, exits;
+        std::vector<uint8_t> late;
+        int64_t stayCount = 0;
+    };
+    std::vector<DiffPart> diffParts;
     void Deliver();
     static constexpr uint16_t kItemTrigger = 1;
     bool Exact(uint32_t qSlot, const physics::ShapeGeo& q, uint32_t cSlot, const physics::ShapeGeo& c);

@@ -27,13 +27,13 @@ public:
     void OnTriggerExit(Collider& c) override { Mix(2, c); }
 };
 
-struct Run {
+struct Events {
     uint64_t hash = 1469598103934665603ull;
     long events = 0;
 };
 
-Run RunScene(int frames, int threads = 1, int count = 300) {
-    Run run;
+Events RunScene(int frames, int threads = 1, int count = 300, float side = 120) {
+    Events run;
     EventHasher::hash = &run.hash;
     EventHasher::events = &run.events;
     {
@@ -41,7 +41,7 @@ Run RunScene(int frames, int threads = 1, int count = 300) {
         world.System<PhysicsWorld>().SetWorkerThreads(threads);
         bench::StressSceneOptions opts;
         opts.count = count;
-        opts.side = 120;
+        opts.side = side;
         int next = 0;
         const bench::StressScene scene =
             bench::BuildStressScene(world, opts, [&](SceneObject& unit, SceneObject& sight, int) {
@@ -53,7 +53,7 @@ Run RunScene(int frames, int threads = 1, int count = 300) {
         for (int k = 0; k < 8; ++k) {
             SceneObject* o = world.CreateObject("mesh" + std::to_string(k));
             o->SetStatic(true);
-            o->SetPosition({-42.0f + 12.0f * float(k), 1, float(k % 3) * 20 - 20});
+            o->SetPosition({-28.0f + 8.0f * float(k), 1, float(k % 3) * 16 - 16});
             o->SetLocalScale(Vec3(6));
             auto* mesh = o->AddComponent<MeshCollider>();
             mesh->Mesh = "cube";
@@ -71,19 +71,19 @@ Run RunScene(int frames, int threads = 1, int count = 300) {
 }
 
 TEST(PhysicsDeterminism, SameSeedSameEventsInTheSameOrder) {
-    const Run first = RunScene(240);
+    const Events first = RunScene(240);
     std::vector<char> shift(4096 * 7); // the second world's objects land at other addresses
-    const Run second = RunScene(240);
+    const Events second = RunScene(240);
     EXPECT_EQ(first.hash, second.hash);
     EXPECT_NE(first.hash, RunScene(120).hash); // and the hash does see the events
     (void)shift;
 }
 
 TEST(PhysicsDeterminism, OneThreadOrFourGiveTheSameEvents) {
-    // Enough sights that the pairs are found in several parts.
-    const Run one = RunScene(150, 1, 700);
-    const Run four = RunScene(150, 4, 700);
-    EXPECT_GT(one.events, 1000);
+    // Crowded enough that both finding the pairs and diffing them are cut in several parts.
+    const Events one = RunScene(100, 1, 1000, 60);
+    const Events four = RunScene(100, 4, 1000, 60);
+    EXPECT_GT(one.events, 5000);
     EXPECT_EQ(one.events, four.events);
     EXPECT_EQ(one.hash, four.hash);
 }
