@@ -770,19 +770,18 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         const size_t start = part.raw.size();
         const bool qMesh = q.geo.kind == ShapeKind::Mesh;
         uint32_t meshes = 0;
-        std::vector<const physics::IndexItem*>& hits = part.candidates;
-        hits.clear();
-        if (!queries[k].fromStatic) staticIndex.Collect(qb, matrix[q.layer], hits);
-        codeIndex.Collect(qb, matrix[q.layer], hits);
-        bodyIndex.Collect(qb, matrix[q.layer], hits);
+        size_t cands = 0;
+        if (!queries[k].fromStatic) cands = staticIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+        cands = codeIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+        cands = bodyIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
         // Room for every candidate, kept or not: most are, and a kept one costs no branch. The
         // querying side is the same for all, so a pair is the other's serial and slot, sorted
         // as one number.
-        physics::ReserveGrowing(part.keys, hits.size());
-        part.keys.resize(hits.size());
+        if (part.keys.size() < cands) part.keys.resize(std::max(part.keys.size() * 2, cands));
         uint64_t* keys = part.keys.data();
         size_t n = 0;
-        for (const physics::IndexItem* it : hits) {
+        for (size_t h = 0; h < cands; ++h) {
+            const physics::IndexItem* it = part.candidates[h];
             const physics::IndexPayload& c = it->data;
             // Not itself, not its own object, and a trigger pair only from the lower serial.
             bool keep = (it->id != slot) & (c.owner != q.owner) &

@@ -207,8 +207,10 @@ struct PhysicsWorld::Impl {
         std::vector<Pair> raw;
         std::vector<PairRun> runs;
         std::vector<size_t> meshChecks;
-        std::vector<const physics::IndexItem*> candidates; // of the query at hand
-        std::vector<uint64_t> keys;                        // its pairs: other serial << 32 | slot
+        // Storage for the query at hand (sized to the largest so far): its candidates, and its
+        // pairs as other serial << 32 | slot.
+        std::vector<const physics::IndexItem*> candidates;
+        std::vector<uint64_t> keys;
     };
     std::vector<PairPart> pairParts;
     WorkerPool workers;

@@ -61,10 +61,13 @@ public:
     // Calls f(const IndexItem&) once for every item on a layer of `layerMask` whose box meets q.
     template <class F>
     void Query(const Bounds& q, uint32_t layerMask, F&& f) const;
-    // The same items, appended to `out` without a branch per box (pair finding filters them
-    // further the same way). `out` is grown as needed.
-    void Collect(const Bounds& q, uint32_t layerMask, std::vector<const IndexItem*>& out) const {
-        Query(q, layerMask, CollectTag{&out});
+    // The same items, written to out[n...] without a branch per box (pair finding filters them
+    // further the same way); returns the new count. `out` is storage: grown, never shrunk, and
+    // only its first n entries are meaningful.
+    size_t Collect(const Bounds& q, uint32_t layerMask, std::vector<const IndexItem*>& out, size_t n) const {
+        CollectTag tag{&out, n};
+        Query(q, layerMask, tag);
+        return tag.n;
     }
 
 private:
@@ -94,19 +97,19 @@ private:
     };
     struct CollectTag {
         std::vector<const IndexItem*>* out;
+        size_t n;
     };
     static void Scan(const Box* b, const Box* end, const IndexItem* items, const Bounds& q, CollectTag& c) {
         std::vector<const IndexItem*>& out = *c.out;
-        size_t n = out.size();
-        ReserveGrowing(out, n + size_t(end - b));
-        out.resize(n + size_t(end - b));
+        size_t n = c.n;
+        if (n + size_t(end - b) > out.size()) out.resize(std::max(out.size() * 2, n + size_t(end - b)));
         const IndexItem** dst = out.data();
         for (const Box* it = b; it != end; ++it) {
             dst[n] = items + (it - b);
             n += size_t((it->minX <= q.max.x) & (q.min.x <= it->maxX) & (it->minZ <= q.max.z) &
                         (q.min.z <= it->maxZ) & (it->minY <= q.max.y) & (q.min.y <= it->maxY));
         }
-        out.resize(n);
+        c.n = n;
     }
     template <class F>
     static void Scan(const Box* b, const Box* end, const IndexItem* items, const Bounds& q, F& f) {
