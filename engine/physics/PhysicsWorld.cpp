@@ -257,6 +257,8 @@ uint32_t Impl::AddProxy(Collider& c) {
         liveSerial.push_back(0);
         wants.push_back(0);
     }
+    if (occupied.size() * 64 < proxies.size()) occupied.resize((proxies.size() + 63) / 64, 0);
+    occupied[i / 64] |= uint64_t(1) << (i % 64);
     Proxy& p = proxies[i];
     p = Proxy{};
     Listeners& l = listeners[i];
@@ -322,6 +324,7 @@ void Impl::RemoveProxy(uint32_t i) {
     listeners[i].receivers.clear();
     p.collider->proxy_ = -2 - int32_t(departing.count - 1);
     p.collider = nullptr;
+    occupied[i / 64] &= ~(uint64_t(1) << (i % 64));
     p.serial = 0;
     liveSerial[i] = 0;
     wants[i] = 0;
@@ -605,22 +608,30 @@ void Impl::UpdateMovedShapes() {
     movedShapes.clear();
 }
 
+void Impl::ListOccupied() {
+    liveSlots.clear();
+    physics::ReserveGrowing(liveSlots, proxies.size());
+    for (size_t w = 0; w < occupied.size(); ++w)
+        for (uint64_t bits = occupied[w]; bits; bits &= bits - 1)
+            liveSlots.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
+}
+
 void Impl::SyncProxies() {
     pending.clear();
-    const uint32_t n = uint32_t(proxies.size());
+    ListOccupied();
+    const size_t n = liveSlots.size();
     // Colliders and their objects are scattered on the heap and each is read once here: ask for
     // them a few proxies ahead (the collider first, then, once it is in, its object).
-    constexpr uint32_t kAhead = 8;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (i + 2 * kAhead < n)
-            if (const Collider* c = proxies[i + 2 * kAhead].collider) __builtin_prefetch(c);
-        if (i + kAhead < n)
-            if (const Collider* c = proxies[i + kAhead].collider) {
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 2 * kAhead < n) __builtin_prefetch(proxies[liveSlots[k + 2 * kAhead]].collider);
+        if (k + kAhead < n)
+            if (const Collider* c = proxies[liveSlots[k + kAhead]].collider) {
                 const SceneObject* o = &c->object();
                 __builtin_prefetch(o);
                 __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
             }
-        if (proxies[i].collider) SyncProxy(i);
+        if (proxies[liveSlots[k]].collider) SyncProxy(liveSlots[k]);
     }
     UpdateMovedShapes();
     // A changed trigger or static flag re-registers: old pairs exit, new ones enter.
@@ -637,12 +648,13 @@ void Impl::SyncProxies() {
 }
 
 void Impl::BuildIndexes() {
+    if (!staticDirty && !codeDirty && !bodyDirty) return;
+    ListOccupied(); // proxies may have come and gone since the sync
     auto build = [&](physics::SpatialIndex& index, bool& dirty, Mover mover) {
         if (!dirty) return;
         dirty = false;
         index.Clear();
-        const uint32_t n = uint32_t(proxies.size());
-        for (uint32_t i = 0; i < n; ++i) {
+        for (const uint32_t i : liveSlots) {
             const Proxy& p = proxies[i];
             if (!p.collider || p.mover != mover || p.dead || p.meshEmpty) continue;
             physics::IndexPayload d;

@@ -175,6 +175,11 @@ struct PhysicsWorld::Impl {
     };
     std::vector<Unheard> unheard;
     std::vector<uint32_t> freeProxies;
+    // A bit per slot that holds a collider, so per-tick walks skip free slots (a pool's idle
+    // copies) for a few bits each; `liveSlots` lists them in slot order for the walk at hand.
+    std::vector<uint64_t> occupied;
+    std::vector<uint32_t> liveSlots;
+    void ListOccupied();
     uint32_t nextSerial = 1;
     struct TriggerRef {
         uint32_t slot, serial;
