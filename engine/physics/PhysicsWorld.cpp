@@ -620,10 +620,11 @@ void Impl::SyncProxies() {
     pending.clear();
     ListOccupied();
     const size_t n = liveSlots.size();
-    // Colliders and their objects are scattered on the heap and each is read once here: ask for
-    // them a few proxies ahead (the collider first, then, once it is in, its object).
+    // Proxies, colliders and their objects are read once here, and in a large scene each is a
+    // miss: ask for them ahead, in the order the pointers come in (proxy, collider, object).
     constexpr size_t kAhead = 8;
     for (size_t k = 0; k < n; ++k) {
+        if (k + 4 * kAhead < n) __builtin_prefetch(&proxies[liveSlots[k + 4 * kAhead]]);
         if (k + 2 * kAhead < n) __builtin_prefetch(proxies[liveSlots[k + 2 * kAhead]].collider);
         if (k + kAhead < n)
             if (const Collider* c = proxies[liveSlots[k + kAhead]].collider) {

@@ -47,7 +47,10 @@ public:
     static constexpr int kLevels = 7; // cell sizes 4, 8, ... 256 m
     static constexpr float kBaseCell = 4;
 
-    void Clear() { staged_.clear(); }
+    void Clear() {
+        staged_.clear();
+        stagedItems_.clear();
+    }
     void Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data = {});
     void Build();
     size_t size() const { return items_.size(); }
@@ -80,9 +83,11 @@ private:
         uint32_t count = 0;
         float minX = 0, minZ = 0, maxX = 0, maxZ = 0; // item centres
     };
+    // What the counting passes read of a staged item, apart from the item itself: they stream
+    // through these small records, and only the last pass touches the items.
     struct Staged {
-        IndexItem item;
-        uint16_t grid;
+        float cx, cz; // centre of the box
+        uint32_t grid;
         uint32_t cell;
     };
     static constexpr int kGridsPerLayer = kLevels + 1; // the last one is the list of large items
@@ -120,6 +125,7 @@ private:
     }
 
     std::vector<Staged> staged_;
+    std::vector<IndexItem> stagedItems_; // beside staged_
     std::array<Grid, 32 * kGridsPerLayer> grids_{};
     std::vector<uint32_t> cellStart_;
     std::vector<uint32_t> cursor_;
