@@ -1,6 +1,7 @@
 #include "engine/core/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -9,8 +10,10 @@
 namespace strat {
 
 namespace {
-// A few tens of microseconds of polling: enough to catch the next run of the same frame, too
-// little to hold a core between frames.
+// How long a worker polls after a run or a wake: enough to catch the next run of the same
+// frame, too little to hold a core between frames.
+constexpr auto kPollFor = std::chrono::microseconds(300);
+// The caller waits for parts already taken by polling this many times, then yields.
 constexpr int kSpins = 2000;
 
 inline void Pause() {
@@ -92,13 +95,21 @@ void WorkerPool::RunErased(int parts, Trampoline call, void* job) {
     }
 }
 
+void WorkerPool::Wake() {
+    if (threads_ <= 1) return;
+    if (workers_.empty()) Start();
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+}
+
 void WorkerPool::WorkerLoop() {
     for (;;) {
         const uint32_t seen = generation_.load(std::memory_order_acquire);
         if (stop_.load(std::memory_order_relaxed)) return;
         while (RunOnePart()) {}
-        for (int spin = 0; generation_.load(std::memory_order_acquire) == seen; ++spin) {
-            if (spin < kSpins)
+        const auto until = std::chrono::steady_clock::now() + kPollFor;
+        for (int spin = 1; generation_.load(std::memory_order_acquire) == seen; ++spin) {
+            if (spin % 256 != 0 || std::chrono::steady_clock::now() < until)
                 Pause();
             else
                 generation_.wait(seen, std::memory_order_acquire);

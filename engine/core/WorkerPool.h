@@ -30,6 +30,10 @@ public:
     // 1 runs everything on the caller. Running workers are stopped first.
     void SetThreads(int count);
 
+    // Wakes sleeping workers ahead of a Run that is about to come, so that it does not wait for
+    // them to be scheduled; they poll for a short while, then sleep again.
+    void Wake();
+
     template <class F>
     void Run(int parts, F&& job) {
         if (parts <= 0) return;

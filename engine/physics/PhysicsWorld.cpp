@@ -1270,7 +1270,9 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
     Impl& m = *impl_;
     ++m.tick;
     m.lastDt = dt;
-    // 1: read what code changed.
+    // 1: read what code changed. Workers that will find the pairs are woken now, so that they
+    // are running by the time the sync is done.
+    if (m.liveTriggers >= 256) m.workers.Wake();
     m.SyncProxies();
     for (Impl::BodyEntry& e : m.bodies)
         if (e.body) m.SyncBody(e, dt);
