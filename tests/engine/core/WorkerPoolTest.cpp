@@ -24,11 +24,12 @@ TEST(WorkerPool, EveryPartRunsOnceForAnyThreadCount) {
     }
 }
 
-TEST(WorkerPool, ResizedBetweenRunsAndNothingForNoParts) {
+TEST(WorkerPool, ResizedBetweenRunsAndNothingForNoPartsOrAWake) {
     WorkerPool pool(4);
     std::atomic<long> sum{0};
     pool.Run(100, [&](int k) { sum += k; });
     pool.SetThreads(2);
+    pool.Wake(); // a wake with no run behind it changes nothing
     pool.Run(100, [&](int k) { sum += k; });
     pool.SetThreads(1);
     pool.Run(100, [&](int k) { sum += k; });
