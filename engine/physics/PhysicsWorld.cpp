@@ -838,11 +838,12 @@ void Impl::FindPairs() {
     for (const physics::SpatialIndex* index : {&staticIndex, &codeIndex, &bodyIndex})
         for (const physics::IndexItem& item : index->items())
             if (item.data.flags & kItemTrigger) queries.push_back({&item, index == &staticIndex});
-    // Small scenes stay on the calling thread: waking workers would cost more than the queries.
-    // Otherwise a few parts per thread, so that one held-up thread delays little.
+    // Small scenes stay on the calling thread: handing out the work would cost more than it
+    // saves. Otherwise a few parts per thread, so that one held-up thread delays little.
     constexpr size_t kQueriesPerPart = 128;
-    const size_t parts = std::clamp<size_t>(queries.size() / kQueriesPerPart, 1,
-                                            size_t(workers.threads() > 1 ? 4 * workers.threads() : 1));
+    const size_t parts =
+        std::clamp<size_t>(queries.size() / kQueriesPerPart, 1,
+                           size_t(workers.threads() > 1 && WideStep() ? 4 * workers.threads() : 1));
     if (pairParts.size() < parts) pairParts.resize(parts);
     workers.Run(int(parts), [&](int k) {
         QueryPart(pairParts[size_t(k)], queries.size() * size_t(k) / parts,
@@ -1272,7 +1273,7 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
     m.lastDt = dt;
     // 1: read what code changed. Workers that will find the pairs are woken now, so that they
     // are running by the time the sync is done.
-    if (m.liveTriggers >= 256) m.workers.Wake();
+    if (m.WideStep()) m.workers.Wake();
     m.SyncProxies();
     for (Impl::BodyEntry& e : m.bodies)
         if (e.body) m.SyncBody(e, dt);

@@ -275,6 +275,8 @@ struct PhysicsWorld::Impl {
     void BuildIndexes();
     void ActivateKinematicsNearBodies(float dt);
     void FindPairs();
+    // Enough work for the workers, judged by the last step: its triggers and pairs.
+    bool WideStep() const { return size_t(liveTriggers) + prev.size() >= 8192; }
     void QueryPart(PairPart& part, size_t first, size_t last);
     void Diff();
     // Merges prev[i, prevEnd) with cur[j, curEnd) into enters (with their late marks), stays
