@@ -9,8 +9,12 @@
 //                                         ../shared/peer, played by the game's own health
 //                                         controllers, target finders, weapons and pooled
 //                                         bullets, stepped like it: 600 frames of 1/60 s
-//   options for both: --side=METRES (default 200; "density" keeps 500 per 200 x 200 m),
-//                     --frames=F (default 600), --capsule (capsule sights)
+//   options for both: --side=METRES (default 200; "density" keeps 500 per 200 x 200 m,
+//                     "scaled" keeps 1,000 per 400 x 400 m: 4,000 on 800, 16,000 on 1,600),
+//                     --frames=F (default 600), --capsule (capsule sights),
+//                     --threads=T (pair-finding threads; default: the physics world's own)
+//   With two or more counts, a last line gives the growth exponent of ms per frame (a least
+//   squares fit of log ms against log N).
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -31,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +58,13 @@ namespace {
 
 // ---------------------------------------------------------------- plain physics scene
 
+int gThreads = 0; // 0: the physics world's default
+
+void ApplyThreads(World& world) {
+    if (gThreads > 0) world.System<PhysicsWorld>().SetWorkerThreads(gThreads);
+}
+
+
 struct Totals {
     double physicsMs = 0;
     long enters = 0, exits = 0, stays = 0, ticks = 0;
@@ -63,6 +75,7 @@ class PhysicsScene {
 public:
     PhysicsScene(int count, float side, bool capsule, float step) {
         world.SetFixedDeltaTime(step);
+        ApplyThreads(world);
         StressSceneOptions o;
         o.count = count;
         o.side = side;
@@ -190,7 +203,7 @@ long PeakRssKb() {
     return u.ru_maxrss;
 }
 
-void RunPeerScene(int n, float side, int frames, bool capsule) {
+double RunPeerScene(int n, float side, int frames, bool capsule) {
     const auto setup0 = std::chrono::steady_clock::now();
     World world;
     const float dt = 1.0f / 60;
@@ -250,6 +263,7 @@ void RunPeerScene(int n, float side, int frames, bool capsule) {
         gunner->fireT = u01(rng) * kFireDt;
     });
     PhysicsWorld& physics = world.System<PhysicsWorld>();
+    ApplyThreads(world);
     for (int team = 0; team < 2; ++team)
         for (int layer = 0; layer < 32; ++layer)
             physics.SetLayerCollision(bulletLayer[team], layer, layer == scene.teamLayer[1 - team]);
@@ -288,15 +302,16 @@ void RunPeerScene(int n, float side, int frames, bool capsule) {
     std::sort(sorted.begin(), sorted.end());
     std::printf("strat N=%d ms_per_frame=%.3f enters=%ld hits=%ld steady_ms=%.3f p50_ms=%.3f max_ms=%.3f "
                 "physics_ms=%.3f frames=%d setup_s=%.3f exits=%ld shots=%ld kills=%ld "
-                "pool=%d side=%g sight=%s allocs_per_frame=%.2f peak_rss_kb=%ld\n",
+                "pool=%d side=%g sight=%s threads=%d allocs_per_frame=%.2f peak_rss_kb=%ld\n",
                 n, total / frames, sightEnters, stats.hits, steady / (frames - warm),
                 sorted[size_t(frames / 2)], sorted.back(), physicsMs / frames, frames, setupS, sightExits,
-                stats.shots, stats.kills, pool, side, capsule ? "capsule" : "sphere",
+                stats.shots, stats.kills, pool, side, capsule ? "capsule" : "sphere", physics.workerThreads(),
                 double(steadyAllocs) / (frames - warm), PeakRssKb());
     std::fflush(stdout);
+    return total / frames;
 }
 
-void RunPhysicsLine(int n, float side, int frames, bool capsule) {
+double RunPhysicsLine(int n, float side, int frames, bool capsule) {
     PhysicsScene scene(n, side, capsule, 1.0f / 60);
     const int warm = std::min(60, frames / 2);
     for (int f = 0; f < warm; ++f) scene.Step(nullptr);
@@ -306,11 +321,30 @@ void RunPhysicsLine(int n, float side, int frames, bool capsule) {
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     const double ticks = double(std::max<long>(t.ticks, 1));
-    std::printf(
-        "strat-physics N=%d side=%g sight=%s ms_per_tick=%.3f physics_ms_per_tick=%.3f enters_per_tick=%.2f "
-        "exits_per_tick=%.2f stays_per_tick=%.1f allocs_per_tick=%.2f ticks=%ld peak_rss_kb=%ld\n",
-        n, side, capsule ? "capsule" : "sphere", ms / ticks, t.physicsMs / ticks, double(t.enters) / ticks,
-        double(t.exits) / ticks, double(t.stays) / ticks, double(t.allocs) / ticks, t.ticks, PeakRssKb());
+    std::printf("strat-physics N=%d side=%g sight=%s threads=%d ms_per_tick=%.3f physics_ms_per_tick=%.3f "
+                "enters_per_tick=%.2f "
+                "exits_per_tick=%.2f stays_per_tick=%.1f allocs_per_tick=%.2f ticks=%ld peak_rss_kb=%ld\n",
+                n, side, capsule ? "capsule" : "sphere", scene.world.System<PhysicsWorld>().workerThreads(),
+                ms / ticks, t.physicsMs / ticks, double(t.enters) / ticks, double(t.exits) / ticks,
+                double(t.stays) / ticks, double(t.allocs) / ticks, t.ticks, PeakRssKb());
+    std::fflush(stdout);
+    return ms / ticks;
+}
+
+// Least-squares slope of log ms against log N.
+void PrintGrowth(const std::vector<int>& counts, const std::vector<double>& ms) {
+    if (counts.size() < 2) return;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double k = double(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const double x = std::log(double(counts[i])), y = std::log(std::max(ms[i], 1e-9));
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double slope = (k * sxy - sx * sy) / std::max(k * sxx - sx * sx, 1e-12);
+    std::printf("growth ms_per_frame ~ N^%.2f over N=%d..%d\n", slope, counts.front(), counts.back());
     std::fflush(stdout);
 }
 
@@ -319,7 +353,7 @@ void RunPhysicsLine(int n, float side, int frames, bool capsule) {
 
 int main(int argc, char** argv) {
     btAlignedAllocSetCustom(BulletAlloc, BulletFree);
-    bool lines = false, peer = false, capsule = false, density = false;
+    bool lines = false, peer = false, capsule = false, density = false, scaled = false;
     float side = 200;
     int frames = 600;
     std::vector<int> counts;
@@ -334,6 +368,10 @@ int main(int argc, char** argv) {
             capsule = true;
         else if (a == "--side=density")
             density = true;
+        else if (a == "--side=scaled")
+            scaled = true;
+        else if (a.rfind("--threads=", 0) == 0)
+            strat::bench::gThreads = std::max(1, std::atoi(a.c_str() + 10));
         else if (a.rfind("--side=", 0) == 0)
             side = std::strtof(a.c_str() + 7, nullptr);
         else if (a.rfind("--frames=", 0) == 0)
@@ -345,13 +383,15 @@ int main(int argc, char** argv) {
     }
     if (lines || peer) {
         if (counts.empty()) counts = {500, 2000, 8000};
+        std::vector<double> ms;
         for (int n : counts) {
-            const float s = density ? strat::bench::SideAtDensity(n) : side;
-            if (peer)
-                strat::bench::RunPeerScene(n, s, frames, capsule);
-            else
-                strat::bench::RunPhysicsLine(n, s, frames, capsule);
+            const float s = density  ? strat::bench::SideAtDensity(n)
+                            : scaled ? strat::bench::SideAtDensity(n, 1000, 400)
+                                     : side;
+            ms.push_back(peer ? strat::bench::RunPeerScene(n, s, frames, capsule)
+                              : strat::bench::RunPhysicsLine(n, s, frames, capsule));
         }
+        strat::bench::PrintGrowth(counts, ms);
         return 0;
     }
     int rc = int(rest.size());

@@ -22,7 +22,11 @@ void Collider::OnDestroyed() {
 }
 
 physics::ShapeGeo Collider::WorldShape(const Vec3& position, const Quat& rotation, const Vec3& scale) const {
-    const ShapeDesc d = Describe();
+    return WorldShapeOf(Describe(), position, rotation, scale);
+}
+
+physics::ShapeGeo Collider::WorldShapeOf(const ShapeDesc& d, const Vec3& position, const Quat& rotation,
+                                         const Vec3& scale) {
     const Vec3 s = glm::abs(scale);
     const Vec3 c = position + rotation * (scale * d.center);
     switch (d.kind) {

@@ -46,6 +46,9 @@ public:
     virtual ShapeDesc Describe() const = 0;
     // World shape for a pose of the object; meshes give only their centre here.
     physics::ShapeGeo WorldShape(const Vec3& position, const Quat& rotation, const Vec3& scale) const;
+    // The same from a description already read (no virtual call, no read of the collider).
+    static physics::ShapeGeo WorldShapeOf(const ShapeDesc& d, const Vec3& position, const Quat& rotation,
+                                          const Vec3& scale);
 
     void OnEnabled() override;
     void OnDisabled() override;

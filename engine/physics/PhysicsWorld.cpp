@@ -232,7 +232,7 @@ void Impl::UpdateGeometry(Proxy& p, uint32_t index) {
         p.shape->getAabb(BulletPose(p), mn, mx);
         p.box = Bounds{FromBt(mn), FromBt(mx)};
     } else {
-        p.geo = p.collider->WorldShape(p.position, p.rotation, p.scale);
+        p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
         p.box = physics::BoundsOf(p.geo);
         if (p.object) EnsureShape(p);
     }
@@ -257,6 +257,8 @@ uint32_t Impl::AddProxy(Collider& c) {
         liveSerial.push_back(0);
         wants.push_back(0);
     }
+    if (occupied.size() * 64 < proxies.size()) occupied.resize((proxies.size() + 63) / 64, 0);
+    occupied[i / 64] |= uint64_t(1) << (i % 64);
     Proxy& p = proxies[i];
     p = Proxy{};
     Listeners& l = listeners[i];
@@ -322,6 +324,7 @@ void Impl::RemoveProxy(uint32_t i) {
     listeners[i].receivers.clear();
     p.collider->proxy_ = -2 - int32_t(departing.count - 1);
     p.collider = nullptr;
+    occupied[i / 64] &= ~(uint64_t(1) << (i % 64));
     p.serial = 0;
     liveSerial[i] = 0;
     wants[i] = 0;
@@ -577,16 +580,61 @@ void Impl::SyncProxy(uint32_t i) {
     }
     if (moved || shapeChanged || p.poseHash == 0) {
         p.poseHash = stamp;
-        UpdateGeometry(p, i);
         MarkDirty(p);
+        if (p.desc.kind == ShapeKind::Mesh || p.object) {
+            UpdateGeometry(p, i);
+            return;
+        }
+        // A primitive that Bullet does not hold: its shape is worked out after this pass, on
+        // the workers when there are many.
+        p.position = o.position();
+        p.rotation = o.rotation();
+        p.scale = o.worldScale();
+        movedShapes.push_back(i);
     }
+}
+
+void Impl::UpdateMovedShapes() {
+    constexpr size_t kPerPart = 2048;
+    const size_t count = movedShapes.size();
+    const size_t parts = std::clamp<size_t>(count / kPerPart, 1, size_t(4 * workers.threads()));
+    workers.Run(int(parts), [&](int k) {
+        for (size_t j = count * size_t(k) / parts, end = count * size_t(k + 1) / parts; j < end; ++j) {
+            Proxy& p = proxies[movedShapes[j]];
+            p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
+            p.box = physics::BoundsOf(p.geo);
+        }
+    });
+    movedShapes.clear();
+}
+
+void Impl::ListOccupied() {
+    liveSlots.clear();
+    physics::ReserveGrowing(liveSlots, proxies.size());
+    for (size_t w = 0; w < occupied.size(); ++w)
+        for (uint64_t bits = occupied[w]; bits; bits &= bits - 1)
+            liveSlots.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
 }
 
 void Impl::SyncProxies() {
     pending.clear();
-    const uint32_t n = uint32_t(proxies.size());
-    for (uint32_t i = 0; i < n; ++i)
-        if (proxies[i].collider) SyncProxy(i);
+    ListOccupied();
+    const size_t n = liveSlots.size();
+    // Proxies, colliders and their objects are read once here, and in a large scene each is a
+    // miss: ask for them ahead, in the order the pointers come in (proxy, collider, object).
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 4 * kAhead < n) __builtin_prefetch(&proxies[liveSlots[k + 4 * kAhead]]);
+        if (k + 2 * kAhead < n) __builtin_prefetch(proxies[liveSlots[k + 2 * kAhead]].collider);
+        if (k + kAhead < n)
+            if (const Collider* c = proxies[liveSlots[k + kAhead]].collider) {
+                const SceneObject* o = &c->object();
+                __builtin_prefetch(o);
+                __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+            }
+        if (proxies[liveSlots[k]].collider) SyncProxy(liveSlots[k]);
+    }
+    UpdateMovedShapes();
     // A changed trigger or static flag re-registers: old pairs exit, new ones enter.
     for (uint32_t i : pending)
         if (Collider* c = proxies[i].collider) {
@@ -601,12 +649,13 @@ void Impl::SyncProxies() {
 }
 
 void Impl::BuildIndexes() {
+    if (!staticDirty && !codeDirty && !bodyDirty) return;
+    ListOccupied(); // proxies may have come and gone since the sync
     auto build = [&](physics::SpatialIndex& index, bool& dirty, Mover mover) {
         if (!dirty) return;
         dirty = false;
         index.Clear();
-        const uint32_t n = uint32_t(proxies.size());
-        for (uint32_t i = 0; i < n; ++i) {
+        for (const uint32_t i : liveSlots) {
             const Proxy& p = proxies[i];
             if (!p.collider || p.mover != mover || p.dead || p.meshEmpty) continue;
             physics::IndexPayload d;
@@ -706,46 +755,143 @@ bool Impl::ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh) {
     return cb.hit;
 }
 
+namespace {
+// The pairs of one query: a handful, so insertion sort beats the general one.
+void SortKeys(uint64_t* b, uint64_t* e) {
+    if (e - b > 48) {
+        std::sort(b, e);
+        return;
+    }
+    for (uint64_t* i = b + 1; i < e; ++i) {
+        const uint64_t v = *i;
+        uint64_t* j = i;
+        for (; j > b && v < j[-1]; --j) *j = j[-1];
+        *j = v;
+    }
+}
+} // namespace
+
+void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
+    part.raw.clear();
+    part.runs.clear();
+    part.meshChecks.clear();
+    for (size_t k = first; k < last; ++k) {
+        const physics::IndexItem& item = *queries[k].item;
+        const uint32_t slot = item.id;
+        const physics::IndexPayload& q = item.data;
+        const Bounds qb{{item.minX, item.minY, item.minZ}, {item.maxX, item.maxY, item.maxZ}};
+        const size_t start = part.raw.size();
+        const bool qMesh = q.geo.kind == ShapeKind::Mesh;
+        uint32_t meshes = 0;
+        size_t cands = 0;
+        if (!queries[k].fromStatic) cands = staticIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+        cands = codeIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+        cands = bodyIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+        // Room for every candidate, kept or not: most are, and a kept one costs no branch. The
+        // querying side is the same for all, so a pair is the other's serial and slot, sorted
+        // as one number.
+        if (part.keys.size() < cands) part.keys.resize(std::max(part.keys.size() * 2, cands));
+        uint64_t* keys = part.keys.data();
+        size_t n = 0;
+        for (size_t h = 0; h < cands; ++h) {
+            const physics::IndexItem* it = part.candidates[h];
+            const physics::IndexPayload& c = it->data;
+            // Not itself, not its own object, and a trigger pair only from the lower serial.
+            bool keep = (it->id != slot) & (c.owner != q.owner) &
+                        (!(c.flags & kItemTrigger) | (c.serial >= q.serial));
+            if (qMesh | (c.geo.kind == ShapeKind::Mesh)) {
+                // Bullet's narrow phase is not for worker threads: tested after the split.
+                meshes += keep;
+            } else {
+                keep &= physics::Overlap(q.geo, c.geo);
+            }
+            keys[n] = (uint64_t(c.serial) << 32) | it->id;
+            n += keep;
+        }
+        SortKeys(keys, keys + n);
+        physics::ReserveGrowing(part.raw, start + n);
+        part.raw.resize(start + n);
+        Pair* out = part.raw.data() + start;
+        for (size_t r = 0; r < n; ++r)
+            out[r] = {(uint64_t(q.serial) << 32) | (keys[r] >> 32), slot, uint32_t(keys[r])};
+        const size_t count = part.raw.size() - start;
+        if (!count) continue;
+        part.runs.push_back({rankOf[slot], uint32_t(start), uint32_t(count)});
+        if (meshes)
+            for (size_t r = start; r < part.raw.size(); ++r)
+                if (qMesh || proxies[part.raw[r].b].geo.kind == ShapeKind::Mesh) part.meshChecks.push_back(r);
+    }
+}
+
 void Impl::FindPairs() {
     // Triggers query in the order the indexes hold them, which is by place: neighbours share
-    // the cells they read. The pairs are then put in the order of the querying trigger's serial
-    // (a stable counting sort over its rank) for the diff against the previous tick.
+    // the cells they read. The queries are cut in equal parts for the workers; each query's
+    // pairs (one run, by key) then go to the place of the querying trigger's rank, which is by
+    // serial, for the diff against the previous tick. So `cur` is the same however it was cut.
     rankOf.resize(proxies.size());
     uint32_t ranks = 0;
     for (const TriggerRef& t : triggers)
         if (Valid(t.slot, t.serial)) rankOf[t.slot] = ranks++;
     liveTriggers = int(ranks);
-    raw.clear();
-    rawRank.clear();
-    auto queryFrom = [&](const physics::SpatialIndex& index, bool isStatic) {
-        for (const physics::IndexItem& item : index.items()) {
-            if (!(item.data.flags & kItemTrigger)) continue;
-            const uint32_t slot = item.id;
-            const physics::IndexPayload& q = item.data;
-            const Bounds qb{{item.minX, item.minY, item.minZ}, {item.maxX, item.maxY, item.maxZ}};
-            const size_t start = raw.size();
-            QueryAll(qb, matrix[q.layer], !isStatic, [&](const physics::IndexItem& it) {
-                const physics::IndexPayload& c = it.data;
-                if (it.id == slot || c.owner == q.owner) return;
-                if ((c.flags & kItemTrigger) && c.serial < q.serial) return; // found from the other side
-                if (!Exact(slot, q.geo, it.id, c.geo)) return;
-                raw.push_back({(uint64_t(q.serial) << 32) | c.serial, slot, it.id});
-            });
-            if (raw.size() - start > 1)
-                std::sort(raw.begin() + long(start), raw.end(),
-                          [](const Pair& a, const Pair& b) { return a.key < b.key; });
-            rawRank.resize(raw.size(), rankOf[slot]);
+    queries.clear();
+    physics::ReserveGrowing(queries, size_t(ranks));
+    for (const physics::SpatialIndex* index : {&staticIndex, &codeIndex, &bodyIndex})
+        for (const physics::IndexItem& item : index->items())
+            if (item.data.flags & kItemTrigger) queries.push_back({&item, index == &staticIndex});
+    // Small scenes stay on the calling thread: handing out the work would cost more than it
+    // saves. Otherwise a few parts per thread, so that one held-up thread delays little.
+    constexpr size_t kQueriesPerPart = 128;
+    const size_t parts =
+        std::clamp<size_t>(queries.size() / kQueriesPerPart, 1,
+                           size_t(workers.threads() > 1 && WideStep() ? 4 * workers.threads() : 1));
+    if (pairParts.size() < parts) pairParts.resize(parts);
+    workers.Run(int(parts), [&](int k) {
+        QueryPart(pairParts[size_t(k)], queries.size() * size_t(k) / parts,
+                  queries.size() * size_t(k + 1) / parts);
+    });
+    // Mesh candidates get their exact test here, on this thread; a part that lost any is
+    // compacted.
+    for (size_t k = 0; k < parts; ++k) {
+        PairPart& part = pairParts[k];
+        if (part.meshChecks.empty()) continue;
+        constexpr uint32_t kDropped = ~0u;
+        bool dropped = false;
+        for (size_t r : part.meshChecks) {
+            Pair& p = part.raw[r];
+            if (!Exact(p.a, proxies[p.a].geo, p.b, proxies[p.b].geo)) {
+                p.a = kDropped;
+                dropped = true;
+            }
         }
-    };
-    queryFrom(staticIndex, true);
-    queryFrom(codeIndex, false);
-    queryFrom(bodyIndex, false);
+        if (!dropped) continue;
+        uint32_t to = 0;
+        size_t kept = 0;
+        for (PairRun& run : part.runs) {
+            const uint32_t begin = to;
+            for (uint32_t r = run.begin; r < run.begin + run.count; ++r)
+                if (part.raw[r].a != kDropped) part.raw[to++] = part.raw[r];
+            if (to > begin) part.runs[kept++] = {run.rank, begin, to - begin};
+        }
+        part.runs.resize(kept);
+        part.raw.resize(to);
+    }
     physics::ReserveGrowing(rankCount, size_t(ranks) + 1);
     rankCount.assign(size_t(ranks) + 1, 0);
-    for (uint32_t r : rawRank) ++rankCount[r + 1];
+    for (size_t k = 0; k < parts; ++k)
+        for (const PairRun& run : pairParts[k].runs) rankCount[run.rank + 1] = run.count;
     for (uint32_t r = 0; r < ranks; ++r) rankCount[r + 1] += rankCount[r];
-    cur.resize(raw.size());
-    for (size_t k = 0; k < raw.size(); ++k) cur[rankCount[rawRank[k]]++] = raw[k];
+    physics::ReserveGrowing(cur, rankCount[ranks]);
+    cur.resize(rankCount[ranks]);
+    const auto copyPart = [&](int k) {
+        const PairPart& part = pairParts[size_t(k)];
+        for (const PairRun& run : part.runs)
+            std::copy_n(part.raw.data() + run.begin, run.count, cur.data() + rankCount[run.rank]);
+    };
+    // Copying is cheap: worth the workers only for many pairs.
+    if (rankCount[ranks] >= 32768)
+        workers.Run(int(parts), copyPart);
+    else
+        for (size_t k = 0; k < parts; ++k) copyPart(int(k));
 }
 
 Collider* Impl::ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) const {
@@ -756,6 +902,34 @@ Collider* Impl::ColliderOf(uint32_t slot, uint32_t serial, bool departedToo) con
         return departing.items[size_t(flushing)].collider;
     const Departed* d = FindReported(serial);
     return d ? d->collider : nullptr;
+}
+
+void Impl::DiffRange(size_t i, size_t prevEnd, size_t j, size_t curEnd, std::vector<Pair>& in,
+                     std::vector<uint8_t>& late, std::vector<Pair>& stay, std::vector<Pair>& out,
+                     int64_t& stayed) const {
+    while (i < prevEnd || j < curEnd) {
+        if (j == curEnd || (i < prevEnd && prev[i].key < cur[j].key)) {
+            const Pair& p = prev[i++];
+            // A pair whose collider went away exits too, while both colliders still exist.
+            const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
+            if (ColliderOf(p.a, sa, true) && ColliderOf(p.b, sb, true)) out.push_back(p);
+        } else if (i == prevEnd || cur[j].key < prev[i].key) {
+            in.push_back(cur[j++]);
+            late.push_back(0);
+        } else {
+            const Pair& p = cur[j];
+            ++stayed;
+            const uint8_t w = wants[p.a] | wants[p.b];
+            if (w & kFresh) {
+                // Someone new to the pair hears its enter now.
+                in.push_back(p);
+                late.push_back(1);
+            }
+            if (w & physics::kWantsStay) stay.push_back(p);
+            ++j;
+            ++i;
+        }
+    }
 }
 
 void Impl::Diff() {
@@ -772,28 +946,44 @@ void Impl::Diff() {
     departedTwice.clear();
     std::sort(reporting.items.begin(), reporting.items.begin() + long(reporting.count),
               [](const Departed& x, const Departed& y) { return x.serial < y.serial; });
-    size_t i = 0, j = 0;
-    while (i < prev.size() || j < cur.size()) {
-        if (j == cur.size() || (i < prev.size() && prev[i].key < cur[j].key)) {
-            const Pair& p = prev[i++];
-            // A pair whose collider went away exits too, while both colliders still exist.
-            const uint32_t sa = uint32_t(p.key >> 32), sb = uint32_t(p.key);
-            if (ColliderOf(p.a, sa, true) && ColliderOf(p.b, sb, true)) exits.push_back(p);
-        } else if (i == prev.size() || cur[j].key < prev[i].key) {
-            enters.push_back(cur[j++]);
-            enterLate.push_back(0);
-        } else {
-            const Pair& p = cur[j];
-            ++stayCount;
-            const uint8_t w = wants[p.a] | wants[p.b];
-            if (w & kFresh) {
-                // Someone new to the pair hears its enter now.
-                enters.push_back(p);
-                enterLate.push_back(1);
-            }
-            if (w & physics::kWantsStay) stays.push_back(p);
-            ++j;
-            ++i;
+    // Cut by key for the workers when there are many pairs: each part merges its own range of
+    // both lists, and the parts' lists are joined in key order.
+    constexpr size_t kPairsPerPart = 16384;
+    const size_t parts = std::clamp<size_t>(cur.size() / kPairsPerPart, 1,
+                                            size_t(workers.threads() > 1 ? 4 * workers.threads() : 1));
+    if (parts == 1) {
+        DiffRange(0, prev.size(), 0, cur.size(), enters, enterLate, stays, exits, stayCount);
+    } else {
+        if (diffParts.size() < parts) diffParts.resize(parts);
+        for (size_t k = 0; k < parts; ++k) {
+            DiffPart& d = diffParts[k];
+            d.curBegin = cur.size() * k / parts;
+            d.prevBegin =
+                k == 0 ? 0
+                       : size_t(std::lower_bound(prev.begin(), prev.end(), cur[d.curBegin].key,
+                                                 [](const Pair& x, uint64_t key) { return x.key < key; }) -
+                                prev.begin());
+        }
+        workers.Run(int(parts), [&](int k) {
+            DiffPart& d = diffParts[size_t(k)];
+            const bool last = size_t(k) + 1 == parts;
+            const size_t prevEnd = last ? prev.size() : diffParts[size_t(k) + 1].prevBegin;
+            const size_t curEnd = last ? cur.size() : diffParts[size_t(k) + 1].curBegin;
+            d.enters.clear();
+            d.late.clear();
+            d.stays.clear();
+            d.exits.clear();
+            d.stayCount = 0;
+            DiffRange(d.prevBegin, prevEnd, d.curBegin, curEnd, d.enters, d.late, d.stays, d.exits,
+                      d.stayCount);
+        });
+        for (size_t k = 0; k < parts; ++k) {
+            const DiffPart& d = diffParts[k];
+            enters.insert(enters.end(), d.enters.begin(), d.enters.end());
+            enterLate.insert(enterLate.end(), d.late.begin(), d.late.end());
+            stays.insert(stays.end(), d.stays.begin(), d.stays.end());
+            exits.insert(exits.end(), d.exits.begin(), d.exits.end());
+            stayCount += d.stayCount;
         }
     }
     prev.swap(cur);
@@ -972,6 +1162,9 @@ void PhysicsWorld::ReserveColliders(size_t count) {
     }
 }
 
+void PhysicsWorld::SetWorkerThreads(int threads) { impl_->workers.SetThreads(threads); }
+int PhysicsWorld::workerThreads() const { return impl_->workers.threads(); }
+
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a > 31 || b < 0 || b > 31) {
         log::Error("SetLayerCollision: layers must be 0..31, got {} and {}", a, b);
@@ -1078,7 +1271,9 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
     Impl& m = *impl_;
     ++m.tick;
     m.lastDt = dt;
-    // 1: read what code changed.
+    // 1: read what code changed. Workers that will find the pairs are woken now, so that they
+    // are running by the time the sync is done.
+    if (m.WideStep()) m.workers.Wake();
     m.SyncProxies();
     for (Impl::BodyEntry& e : m.bodies)
         if (e.body) m.SyncBody(e, dt);

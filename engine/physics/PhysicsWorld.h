@@ -82,6 +82,11 @@ public:
     // Resets gravity and the matrix, then applies a scene's "physics" settings; errors name the
     // scene. Returns false when an entry was refused (the rest still applies).
     bool ApplySettings(const Json& settings, std::string_view sceneName);
+    // Threads that find trigger pairs (the caller's included): by default the CPUs this process
+    // may use, at most 8; 1 keeps everything on the calling thread. The reports are the same,
+    // in the same order, for any count.
+    void SetWorkerThreads(int threads);
+    int workerThreads() const;
 
     // ---- queries (results in a fixed order) ----
     // Colliders on `layerMask` overlapping the sphere; `out` is cleared first. Returns the count.

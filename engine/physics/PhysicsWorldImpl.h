@@ -8,6 +8,7 @@
 // many moving triggers and code-moved units out of Bullet is what makes large scenes cheap:
 // Bullet's broad phase costs about a microsecond per moved object per step even when nothing
 // collides.
+#include "engine/core/WorkerPool.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -178,6 +179,11 @@ struct PhysicsWorld::Impl {
     };
     std::vector<Unheard> unheard;
     std::vector<uint32_t> freeProxies;
+    // A bit per slot that holds a collider, so per-tick walks skip free slots (a pool's idle
+    // copies) for a few bits each; `liveSlots` lists them in slot order for the walk at hand.
+    std::vector<uint64_t> occupied;
+    std::vector<uint32_t> liveSlots;
+    void ListOccupied();
     uint32_t nextSerial = 1;
     struct TriggerRef {
         uint32_t slot, serial;
@@ -193,9 +199,30 @@ struct PhysicsWorld::Impl {
     physics::SpatialIndex staticIndex, codeIndex, bodyIndex;
     bool staticDirty = true, codeDirty = true, bodyDirty = true;
 
-    std::vector<Pair> prev, cur, raw, enters, stays, exits;
+    std::vector<Pair> prev, cur, enters, stays, exits;
     std::vector<uint8_t> enterLate; // per entry of `enters`: only receivers new to the pair hear it
-    std::vector<uint32_t> rawRank, rankOf, rankCount;
+    std::vector<uint32_t> rankOf, rankCount;
+    // Pair finding: every trigger's query, split in equal runs over the workers, each with its
+    // own output (pairs in query order, a run per query, mesh pairs still to test).
+    struct TriggerQuery {
+        const physics::IndexItem* item;
+        bool fromStatic;
+    };
+    std::vector<TriggerQuery> queries;
+    struct PairRun {
+        uint32_t rank, begin, count; // the querying trigger's rank; its pairs in `raw`, by key
+    };
+    struct PairPart {
+        std::vector<Pair> raw;
+        std::vector<PairRun> runs;
+        std::vector<size_t> meshChecks;
+        // Storage for the query at hand (sized to the largest so far): its candidates, and its
+        // pairs as other serial << 32 | slot.
+        std::vector<const physics::IndexItem*> candidates;
+        std::vector<uint64_t> keys;
+    };
+    std::vector<PairPart> pairParts;
+    WorkerPool workers;
     int64_t stayCount = 0;
     std::vector<uint32_t> pending, toAdd, activeKinematic;
     struct Found {
@@ -247,10 +274,27 @@ struct PhysicsWorld::Impl {
                      uint32_t otherSerial, Report r, int64_t report);
     bool Silent() const; // scene unload or world shutdown: departures report nothing
     void SyncProxy(uint32_t i);
+    void UpdateMovedShapes(); // shapes and boxes of the proxies SyncProxy listed
+    std::vector<uint32_t> movedShapes;
     void BuildIndexes();
     void ActivateKinematicsNearBodies(float dt);
     void FindPairs();
+    // Enough work for the workers, judged by the last step: its triggers and pairs.
+    bool WideStep() const { return size_t(liveTriggers) + prev.size() >= 8192; }
+    void QueryPart(PairPart& part, size_t first, size_t last);
     void Diff();
+    // Merges prev[i, prevEnd) with cur[j, curEnd) into enters (with their late marks), stays
+    // and exits.
+    void DiffRange(size_t i, size_t prevEnd, size_t j, size_t curEnd, std::vector<Pair>& in,
+                   std::vector<uint8_t>& late, std::vector<Pair>& stay, std::vector<Pair>& out,
+                   int64_t& stayed) const;
+    struct DiffPart {
+        size_t prevBegin = 0, curBegin = 0;
+        std::vector<Pair> enters, stays, exits;
+        std::vector<uint8_t> late;
+        int64_t stayCount = 0;
+    };
+    std::vector<DiffPart> diffParts;
     void Deliver();
     static constexpr uint16_t kItemTrigger = 1;
     bool Exact(uint32_t qSlot, const physics::ShapeGeo& q, uint32_t cSlot, const physics::ShapeGeo& c);

@@ -17,11 +17,9 @@ void SpatialIndex::Add(uint32_t id, int layer, const Bounds& b, const IndexPaylo
         ++level;
         cell *= 2;
     }
-    Staged s;
-    s.item = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z, id, data};
-    s.grid = uint16_t(layer * kGridsPerLayer + level);
-    s.cell = 0;
-    staged_.push_back(s);
+    staged_.push_back({(b.min.x + b.max.x) * 0.5f, (b.min.z + b.max.z) * 0.5f,
+                       uint32_t(layer * kGridsPerLayer + level), 0});
+    stagedItems_.push_back({b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z, id, data});
 }
 
 void SpatialIndex::Build() {
@@ -32,7 +30,7 @@ void SpatialIndex::Build() {
     levels_.fill(0);
     for (const Staged& s : staged_) {
         Grid& g = grids_[s.grid];
-        const float cx = (s.item.minX + s.item.maxX) * 0.5f, cz = (s.item.minZ + s.item.maxZ) * 0.5f;
+        const float cx = s.cx, cz = s.cz;
         if (g.count++ == 0) {
             g.minX = g.maxX = cx;
             g.minZ = g.maxZ = cz;
@@ -77,9 +75,8 @@ void SpatialIndex::Build() {
         const Grid& g = grids_[s.grid];
         uint32_t cell = 0;
         if (g.nx * g.nz > 1) {
-            const float cx = (s.item.minX + s.item.maxX) * 0.5f, cz = (s.item.minZ + s.item.maxZ) * 0.5f;
-            const int32_t x = std::clamp(CellOf(cx, g.inv) - g.x0, 0, g.nx - 1);
-            const int32_t z = std::clamp(CellOf(cz, g.inv) - g.z0, 0, g.nz - 1);
+            const int32_t x = std::clamp(CellOf(s.cx, g.inv) - g.x0, 0, g.nx - 1);
+            const int32_t z = std::clamp(CellOf(s.cz, g.inv) - g.z0, 0, g.nz - 1);
             cell = uint32_t(z) * uint32_t(g.nx) + uint32_t(x);
         }
         s.cell = g.cellBase + cell;
@@ -90,12 +87,12 @@ void SpatialIndex::Build() {
     items_.resize(staged_.size());
     boxes_.resize(staged_.size());
     extent_ = Bounds{Vec3(std::numeric_limits<float>::max()), Vec3(-std::numeric_limits<float>::max())};
-    for (const Staged& s : staged_) {
-        const uint32_t k = cursor_[s.cell]++;
-        items_[k] = s.item;
-        boxes_[k] = {s.item.minX, s.item.minY, s.item.minZ, s.item.maxX, s.item.maxY, s.item.maxZ};
-        extent_.Encapsulate(
-            Bounds{{s.item.minX, s.item.minY, s.item.minZ}, {s.item.maxX, s.item.maxY, s.item.maxZ}});
+    for (size_t j = 0; j < staged_.size(); ++j) {
+        const IndexItem& it = stagedItems_[j];
+        const uint32_t k = cursor_[staged_[j].cell]++;
+        items_[k] = it;
+        boxes_[k] = {it.minX, it.minY, it.minZ, it.maxX, it.maxY, it.maxZ};
+        extent_.Encapsulate(Bounds{{it.minX, it.minY, it.minZ}, {it.maxX, it.maxY, it.maxZ}});
     }
 }
 

@@ -47,7 +47,10 @@ public:
     static constexpr int kLevels = 7; // cell sizes 4, 8, ... 256 m
     static constexpr float kBaseCell = 4;
 
-    void Clear() { staged_.clear(); }
+    void Clear() {
+        staged_.clear();
+        stagedItems_.clear();
+    }
     void Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data = {});
     void Build();
     size_t size() const { return items_.size(); }
@@ -61,6 +64,14 @@ public:
     // Calls f(const IndexItem&) once for every item on a layer of `layerMask` whose box meets q.
     template <class F>
     void Query(const Bounds& q, uint32_t layerMask, F&& f) const;
+    // The same items, written to out[n...] without a branch per box (pair finding filters them
+    // further the same way); returns the new count. `out` is storage: grown, never shrunk, and
+    // only its first n entries are meaningful.
+    size_t Collect(const Bounds& q, uint32_t layerMask, std::vector<const IndexItem*>& out, size_t n) const {
+        CollectTag tag{&out, n};
+        Query(q, layerMask, tag);
+        return tag.n;
+    }
 
 private:
     struct Grid {
@@ -72,9 +83,11 @@ private:
         uint32_t count = 0;
         float minX = 0, minZ = 0, maxX = 0, maxZ = 0; // item centres
     };
+    // What the counting passes read of a staged item, apart from the item itself: they stream
+    // through these small records, and only the last pass touches the items.
     struct Staged {
-        IndexItem item;
-        uint16_t grid;
+        float cx, cz; // centre of the box
+        uint32_t grid;
         uint32_t cell;
     };
     static constexpr int kGridsPerLayer = kLevels + 1; // the last one is the list of large items
@@ -87,6 +100,22 @@ private:
     struct Box {
         float minX, minY, minZ, maxX, maxY, maxZ;
     };
+    struct CollectTag {
+        std::vector<const IndexItem*>* out;
+        size_t n;
+    };
+    static void Scan(const Box* b, const Box* end, const IndexItem* items, const Bounds& q, CollectTag& c) {
+        std::vector<const IndexItem*>& out = *c.out;
+        size_t n = c.n;
+        if (n + size_t(end - b) > out.size()) out.resize(std::max(out.size() * 2, n + size_t(end - b)));
+        const IndexItem** dst = out.data();
+        for (const Box* it = b; it != end; ++it) {
+            dst[n] = items + (it - b);
+            n += size_t((it->minX <= q.max.x) & (q.min.x <= it->maxX) & (it->minZ <= q.max.z) &
+                        (q.min.z <= it->maxZ) & (it->minY <= q.max.y) & (q.min.y <= it->maxY));
+        }
+        c.n = n;
+    }
     template <class F>
     static void Scan(const Box* b, const Box* end, const IndexItem* items, const Bounds& q, F& f) {
         for (const Box* it = b; it != end; ++it)
@@ -96,6 +125,7 @@ private:
     }
 
     std::vector<Staged> staged_;
+    std::vector<IndexItem> stagedItems_; // beside staged_
     std::array<Grid, 32 * kGridsPerLayer> grids_{};
     std::vector<uint32_t> cellStart_;
     std::vector<uint32_t> cursor_;

@@ -1,6 +1,8 @@
-// A seeded stress scene stepped twice, in two worlds at different addresses, must report the
-// same trigger events in the same order: delivery never depends on pointers or hash order.
+// A seeded stress scene must report the same trigger events in the same order in two worlds at
+// different addresses (delivery never depends on pointers or hash order), and with one thread
+// or several finding the pairs.
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "shared/StressScene.h"
 
 #include <gtest/gtest.h>
@@ -12,43 +14,78 @@ namespace {
 class EventHasher : public Component {
 public:
     static inline uint64_t* hash = nullptr;
+    static inline long* events = nullptr;
     int index = 0;
     void Mix(uint64_t kind, const Collider& other) {
         const uint64_t otherIndex = std::hash<std::string>()(other.object().name());
         *hash = (*hash ^ (kind * 0x9E3779B97F4A7C15ull + uint64_t(index) * 1315423911ull + otherIndex +
                           uint64_t(world().time().frameCount))) *
                 1099511628211ull;
+        ++*events;
     }
     void OnTriggerEnter(Collider& c) override { Mix(1, c); }
     void OnTriggerExit(Collider& c) override { Mix(2, c); }
 };
 
-uint64_t RunScene(int frames) {
+struct Events {
     uint64_t hash = 1469598103934665603ull;
-    EventHasher::hash = &hash;
+    long events = 0;
+};
+
+Events RunScene(int frames, int threads = 1, int count = 300, float side = 120) {
+    Events run;
+    EventHasher::hash = &run.hash;
+    EventHasher::events = &run.events;
     {
         World world;
+        world.System<PhysicsWorld>().SetWorkerThreads(threads);
         bench::StressSceneOptions opts;
-        opts.count = 300;
-        opts.side = 120;
+        opts.count = count;
+        opts.side = side;
         int next = 0;
-        bench::BuildStressScene(world, opts, [&](SceneObject& unit, SceneObject& sight, int) {
-            unit.SetName("unit" + std::to_string(next));
-            sight.AddComponent<EventHasher>()->index = next++;
-        });
+        const bench::StressScene scene =
+            bench::BuildStressScene(world, opts, [&](SceneObject& unit, SceneObject& sight, int) {
+                unit.SetName("unit" + std::to_string(next));
+                sight.AddComponent<EventHasher>()->index = next++;
+            });
+        // Meshes go through the narrow phase that stays on the calling thread: trigger boxes
+        // the units walk through, and solid ones on team 0's layer that team 1's sights see.
+        for (int k = 0; k < 8; ++k) {
+            SceneObject* o = world.CreateObject("mesh" + std::to_string(k));
+            o->SetStatic(true);
+            o->SetPosition({-28.0f + 8.0f * float(k), 1, float(k % 3) * 16 - 16});
+            o->SetLocalScale(Vec3(6));
+            auto* mesh = o->AddComponent<MeshCollider>();
+            mesh->Mesh = "cube";
+            mesh->IsTrigger = k % 2 == 0;
+            if (mesh->IsTrigger)
+                o->AddComponent<EventHasher>()->index = 100000 + k;
+            else
+                o->SetLayer(scene.teamLayer[0]);
+        }
         for (int i = 0; i < frames; ++i) world.Step(1.0f / 60.0f);
     }
     EventHasher::hash = nullptr;
-    return hash;
+    EventHasher::events = nullptr;
+    return run;
 }
 
 TEST(PhysicsDeterminism, SameSeedSameEventsInTheSameOrder) {
-    const uint64_t first = RunScene(240);
+    const Events first = RunScene(240);
     std::vector<char> shift(4096 * 7); // the second world's objects land at other addresses
-    const uint64_t second = RunScene(240);
-    EXPECT_EQ(first, second);
-    EXPECT_NE(first, RunScene(120)); // and the hash does see the events
+    const Events second = RunScene(240);
+    EXPECT_EQ(first.hash, second.hash);
+    EXPECT_NE(first.hash, RunScene(120).hash); // and the hash does see the events
     (void)shift;
+}
+
+TEST(PhysicsDeterminism, OneThreadOrFourGiveTheSameEvents) {
+    // Crowded enough that both finding the pairs and diffing them are cut in several parts.
+    const Events one = RunScene(100, 1, 1000, 60);
+    const Events four = RunScene(100, 4, 1000, 60);
+    EXPECT_GT(one.events, 5000);
+    EXPECT_EQ(one.events, four.events);
+    EXPECT_EQ(one.hash, four.hash);
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// A small fixed pool of worker threads for work cut in fixed parts. Run(parts, job) calls
+// job(part) once for every part in [0, parts) and returns when all have finished. The caller
+// decides what a part is and merges the parts' results in part order, so results depend only
+// on the cut, never on which thread ran what or when. Threads take parts as they come: the
+// caller works too, so a worker that the system keeps waiting only holds up the part it took.
+// Workers start at the first Run that needs them, poll briefly after a run (the next run of
+// the same frame usually follows at once), then sleep.
+// Run is not re-entrant and is called from one thread at a time.
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace strat {
+
+class WorkerPool {
+public:
+    // The default count: CPUs this process may run on, at most 8.
+    static int DefaultThreads();
+
+    explicit WorkerPool(int count = DefaultThreads());
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Threads that run parts, the caller's included.
+    int threads() const { return threads_; }
+    // 1 runs everything on the caller. Running workers are stopped first.
+    void SetThreads(int count);
+
+    // Wakes sleeping workers ahead of a Run that is about to come, so that it does not wait for
+    // them to be scheduled; they poll for a short while, then sleep again.
+    void Wake();
+
+    template <class F>
+    void Run(int parts, F&& job) {
+        if (parts <= 0) return;
+        if (threads_ <= 1 || parts == 1) {
+            for (int k = 0; k < parts; ++k) job(k);
+            return;
+        }
+        using Fn = std::remove_reference_t<F>;
+        RunErased(
+            parts, [](void* f, int k) { (*static_cast<Fn*>(f))(k); },
+            const_cast<void*>(static_cast<const void*>(&job)));
+    }
+
+private:
+    using Trampoline = void (*)(void*, int);
+    void RunErased(int parts, Trampoline call, void* job);
+    bool RunOnePart(); // false when no part is left to take
+    void Start();
+    void Stop();
+    void WorkerLoop();
+
+    int threads_ = 1;
+    std::vector<std::thread> workers_;
+    // Run number (high half) and parts not yet taken (low half): a part is taken by lowering
+    // the count, so a worker late for a finished run can never take a part of the next one.
+    std::atomic<uint64_t> claim_{0};
+    std::atomic<int> done_{0};            // parts finished in the current run
+    std::atomic<uint32_t> generation_{0}; // bumped to wake sleeping workers (or to stop them)
+    std::atomic<bool> stop_{false};
+    uint32_t run_ = 0;
+    Trampoline call_ = nullptr;
+    void* job_ = nullptr;
+};
+
+} // namespace strat
