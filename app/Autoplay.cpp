@@ -39,6 +39,7 @@ constexpr float kShootRange = 6.5f;  // inside the sight box (8 each side): stan
 constexpr float kFacingDeg = 35;     // an enemy this far off the facing is turned to first
 constexpr int kMostTrained = 5;      // soldiers bought per level before other things
 constexpr double kPayGiveUp = 12;    // seconds in a zone that takes nothing
+constexpr float kBossHealth = 180;   // more health than this: a boss, not closed on from afar
 constexpr double kHoldSeconds = 20;  // quiet seconds held at a start mark before seeking the fight
 
 float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
@@ -56,10 +57,10 @@ bool ZoneOpen(const Strat_PayZone& z) {
 
 } // namespace
 
-void Autoplay::Tell(World& world, const std::string& what) {
+void Autoplay::Tell(World& world, const std::string& what, float health) {
     if (what == told_) return;
     told_ = what;
-    log::Info("autoplay: t={:.1f}s {}: {}", world.time().time, scene_, what);
+    log::Info("autoplay: t={:.1f}s {}: {} (health {:.0f}%)", world.time().time, scene_, what, health * 100);
 }
 
 bool Autoplay::SpendPoints(World& world) {
@@ -164,6 +165,14 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
         plan.to = home_;
         return true;
     }
+    if (best > kShootRange && nearest->MaxHealth > kBossHealth && best > 9) {
+        // A boss outranges the character: it is left to come into the soldiers' fire.
+        plan.what = "waiting for " + nearest->object().name() + " to come";
+        plan.walk = true;
+        plan.to = home_;
+        plan.arrive = 1.5f;
+        return true;
+    }
     if (best > kShootRange) {
         plan.what = "closing on " + nearest->object().name();
         plan.walk = true;
@@ -197,7 +206,7 @@ bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
             plan.what = "paying at " + z->object().name();
             plan.walk = true;
             plan.to = z->object().position();
-            plan.arrive = 0.4f;
+            plan.arrive = 0.9f; // inside the mark; its middle may be out of reach
             return true;
         }
         if (!ZoneOpen(*z) || z->FilledIn >= z->Cost) {
@@ -241,7 +250,7 @@ bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
     plan.what = "buying at " + best->object().name();
     plan.walk = true;
     plan.to = best->object().position();
-    plan.arrive = 0.4f;
+    plan.arrive = 0.9f;
     return true;
 }
 
@@ -492,7 +501,7 @@ void Autoplay::Frame(World& world) {
         nextThink_ = world.time().time + kThinkEvery;
         const Vec3 before = plan_.to;
         plan_ = Think(world, *player);
-        Tell(world, plan_.what);
+        Tell(world, plan_.what, health->PercentHealth());
         if (plan_.walk && (corners_.empty() || Flat(before, plan_.to) > 0.5f || corner_ >= corners_.size())) {
             corners_.clear();
             corner_ = 0;

@@ -63,7 +63,7 @@ private:
     bool NearestCoin(World& world, Vec3 at, float reach, Vec3& where);
     // Steers toward the plan's point along the navigation mesh.
     void Act(World& world, Strat_Player& player);
-    void Tell(World& world, const std::string& what);
+    void Tell(World& world, const std::string& what, float health);
 
     BotHands hands_;
     double nextTap_ = 1.0;
