@@ -40,7 +40,7 @@ constexpr float kFacingDeg = 35;     // an enemy this far off the facing is turn
 constexpr int kMostTrained = 5;      // soldiers bought per level before other things
 constexpr double kPayGiveUp = 12;    // seconds in a zone that takes nothing
 constexpr float kBossHealth = 180;   // more health than this: a boss, not closed on from afar
-constexpr double kHoldSeconds = 20;  // quiet seconds held at a start mark before seeking the fight
+constexpr double kHoldSeconds = 25;  // quiet seconds held at a start mark before seeking the fight
 
 float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
