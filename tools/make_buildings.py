@@ -8,7 +8,7 @@ Uses the helpers of make_scenes.py; edit and re-run.
 import math
 import os
 
-from make_scenes import SCENES, TEMPLATES, catalogue, part, rect, write
+from make_scenes import camera_offset, SCENES, TEMPLATES, ground, level_camera, main_camera, part, rect, test_game_manager, write
 
 ECONOMY = os.path.join(TEMPLATES, "economy")
 
@@ -144,22 +144,12 @@ def zones_test():
     # a tower plot on the right and a wall plot beyond it: enough for three soldiers, or a tower
     # and a wall.
     tilt, distance = 55, 20
-    offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
+    offset = camera_offset(distance, tilt)
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
-        {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "CameraRig", "Follow": "/Character", "FollowOffset": offset, "FieldOfView": 50,
-                         "Damping": 0.25}]},
-        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
-            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15], "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5,
-            "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
-            "lastCompletedLevel": -1}}],
-         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
-        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 0], "scale": [50, 1, 50],
-         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
-                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
-                         "TextureTiling": [10, 10], "CastShadows": False}]},
+        main_camera(offset, tilt),
+        level_camera(offset, tilt),
+        test_game_manager([5, 10, 15]),
+        ground((50, 50), (10, 10)),
         {"name": "Character", "template": "Character", "position": [0, 0, 0]},
         coin_pile((0, 3.5), 30),
         {"name": "Barracks", "template": "Barracks", "position": [1, 0, 16], "rotation": [0, 180, 0]},

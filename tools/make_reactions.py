@@ -251,17 +251,9 @@ def reactions_test():
     offset = [0, round(distance * math.sin(math.radians(tilt)), 3),
               round(look[2] - distance * math.cos(math.radians(tilt)), 3)]
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
-        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
-            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15], "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5,
-            "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
-            "lastCompletedLevel": -1}}],
-         "children": [{"name": "SoundsManager", "components": [make_scenes.catalogue()]}]},
-        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 0], "scale": [60, 1, 60],
-         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
-                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
-                         "TextureTiling": [8, 8], "CastShadows": False}]},
+        make_scenes.main_camera(offset, tilt),
+        make_scenes.test_game_manager([5, 10, 15]),
+        make_scenes.ground((60, 60), (8, 8)),
         {"name": "Turrets", "children": [placed(f"Turret{i}", "Turret", (x, 0, -1.5)) for i, x in
                                          enumerate((-3, 0, 3))]},
         {"name": "Enemies", "children": [

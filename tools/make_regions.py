@@ -10,7 +10,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from make_scenes import catalogue, write, SCENES, TEMPLATES  # noqa: E402
+from make_scenes import camera_offset, ground, level_camera, main_camera, test_game_manager, write, SCENES, TEMPLATES  # noqa: E402
 
 LEVEL = os.path.join(TEMPLATES, "level")
 
@@ -150,24 +150,14 @@ def road_path(region_starts, end):
 
 def regions_test():
     tilt, distance = 55, 22
-    offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
+    offset = camera_offset(distance, tilt)
     starts = [6, 30]
     pts, ends, tiling = road_path(starts, 56)
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
-        {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "CameraRig", "Follow": "/Character", "FollowOffset": offset, "FieldOfView": 50,
-                         "Damping": 0.25}]},
-        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
-            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15], "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5,
-            "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
-            "lastCompletedLevel": -1}, "PlayerPickablesDatabase": ["@PickableSoldier"]}],
-         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
-        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 24], "scale": [44, 1, 76],
-         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
-                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
-                         "TextureTiling": [8, 14], "CastShadows": False}]},
+        main_camera(offset, tilt),
+        level_camera(offset, tilt),
+        test_game_manager([5, 10, 15], ["@PickableSoldier"]),
+        ground((44, 76), (8, 14), 24),
         {"name": "Character", "template": "Character", "position": [0, 0, 0]},
         {"name": "StartingBase", "position": [0, 0, -6], "children": [
             mesh("Hall", "cube", "team0", (0, 0.9, 0), (4, 1.8, 2.5)),

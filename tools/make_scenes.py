@@ -57,6 +57,48 @@ def catalogue():
                                          for n, c, p in chars]}]}
 
 
+# ---- pieces every level-like scene starts from ----
+
+def camera_offset(distance, tilt=55, look_z=0):
+    # Where the level camera sits from what it follows: `distance` back along a `tilt`-degree view.
+    return [0, round(distance * math.sin(math.radians(tilt)), 3),
+            round(look_z - distance * math.cos(math.radians(tilt)), 3)]
+
+
+def main_camera(offset, tilt=55):
+    return {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
+            "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]}
+
+
+def level_camera(offset, tilt=55, follow="/Character"):
+    # The rig the main camera follows, trailing `follow` with a little lag; the level manager
+    # zooms its lens.
+    return {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
+            "components": [{"type": "CameraRig", "Follow": follow, "FollowOffset": offset, "FieldOfView": 50,
+                            "Damping": 0.25}]}
+
+
+def test_game_manager(xp=(5, 10, 15), database=None):
+    # The game manager a scene opened on its own (`--scene`) carries, with the sound catalogue.
+    manager = {"type": "GameManager", "initData": {
+        "money": 0, "FreePoints": 0, "XP_For_Level": list(xp), "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5,
+        "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
+        "lastCompletedLevel": -1}}
+    if database is not None:
+        manager["PlayerPickablesDatabase"] = database
+    return {"name": "GameManager", "components": [manager],
+            "children": [{"name": "SoundsManager", "components": [catalogue()]}]}
+
+
+def ground(size, tiling, z=0):
+    # Walkable grass: a box `size` (x, z) wide with its top at height 0, centred at (0, z).
+    return {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, z],
+            "scale": [size[0], 1, size[1]],
+            "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
+                           {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
+                            "TextureTiling": list(tiling), "CastShadows": False}]}
+
+
 def launch():
     privacy = "/ScenesLoader/GlobalCanvas/PrivacyWindow"
     window = {"name": "PrivacyWindow", "active": False, "components": [
@@ -114,17 +156,11 @@ def level(name, mission, index):
     # The genre's tilted view: 55 degrees down, trailing the character with a little lag; the
     # level manager zooms the rig's lens.
     tilt, distance = 55, 20
-    offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
+    offset = camera_offset(distance, tilt)
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
-        {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "CameraRig", "Follow": "/Character", "FollowOffset": offset, "FieldOfView": 50,
-                         "Damping": 0.25}]},
-        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 0], "scale": [60, 1, 60],
-         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
-                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
-                         "TextureTiling": [10, 10], "CastShadows": False}]},
+        main_camera(offset, tilt),
+        level_camera(offset, tilt),
+        ground((60, 60), (10, 10)),
         {"name": "Character", "template": "Character", "position": [0, 0, 0]},
         {"name": "Road", "components": [{"type": "LineRenderer", "Points": [[0, 0, -2.5], [0, 0, 7.5]], "Width": 0.5,
                                          "Alignment": "Ground", "Color": "road"}]},
@@ -276,26 +312,16 @@ def player_avatar():
 def character_range():
     # A small field where the character walks among standing dummies and shoots them.
     tilt, distance = 55, 16
-    offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
+    offset = camera_offset(distance, tilt)
     dummies = [(-4, 6), (0, 8), (3.5, 6.5), (6, 2.5), (-6.5, 1), (1.5, 12)]
     coins = [(0.8 * i - 0.4, 2 + 0.5 * i) for i in range(6)] + \
             [(-3 + 1.2 * math.cos(a * math.pi / 4), -2.5 + 1.2 * math.sin(a * math.pi / 4)) for a in range(8)]
     coins = [(round(x, 2), round(z, 2)) for x, z in coins]
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
-        {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "CameraRig", "Follow": "/Character", "FollowOffset": offset, "FieldOfView": 50,
-                         "Damping": 0.25}]},
-        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
-            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15], "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5,
-            "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
-            "lastCompletedLevel": -1}}],
-         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
-        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 0], "scale": [40, 1, 40],
-         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
-                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
-                         "TextureTiling": [8, 8], "CastShadows": False}]},
+        main_camera(offset, tilt),
+        level_camera(offset, tilt),
+        test_game_manager([5, 10, 15]),
+        ground((40, 40), (8, 8)),
         {"name": "Character", "template": "Character", "position": [0, 0, 0]},
         {"name": "Targets", "children": [{"name": f"Dummy{i}", "template": "TargetDummy", "position": [x, 0, z],
                                           "rotation": [0, 180, 0]} for i, (x, z) in enumerate(dummies)]},
@@ -333,7 +359,7 @@ def wave_test():
     # Three short waves of walkers out of two gates at the far end of a field, a pair of tower
     # turrets holding the near end, and coins scattered where the character starts.
     tilt, distance = 55, 20
-    offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
+    offset = camera_offset(distance, tilt)
     gates = [("GateWest", (-8, 26)), ("GateEast", (8, 26))]
 
     def entry(gate, count, first, cooldown=1.5, health=40):
@@ -345,20 +371,10 @@ def wave_test():
     coins = [(round(2.2 * math.cos(a * math.pi / 6), 2), round(3 + 2.2 * math.sin(a * math.pi / 6), 2))
              for a in range(12)] + [(round(-4 + 0.9 * i, 2), -3) for i in range(9)]
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
-        {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "CameraRig", "Follow": "/Character", "FollowOffset": offset, "FieldOfView": 50,
-                         "Damping": 0.25}]},
-        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
-            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15, 20, 30], "BaseHP": 100, "BaseDPS": 10,
-            "BaseSpeed": 5, "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
-            "lastCompletedLevel": -1}}],
-         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
-        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 10], "scale": [40, 1, 50],
-         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
-                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
-                         "TextureTiling": [8, 10], "CastShadows": False}]},
+        main_camera(offset, tilt),
+        level_camera(offset, tilt),
+        test_game_manager([5, 10, 15, 20, 30]),
+        ground((40, 50), (8, 10), 10),
         {"name": "Character", "template": "Character", "position": [0, 0, 0]},
         {"name": "Defence", "children": [{"name": f"Tower{i}", "template": "TowerTurret", "position": [x, 0, 6]}
                                          for i, x in enumerate((-5, 5))]},

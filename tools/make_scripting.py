@@ -10,7 +10,7 @@ switched on and the win sequence started. Edit and re-run.
 import copy
 import os
 
-from make_scenes import TEMPLATES, catalogue, level, part, rect, write
+from make_scenes import TEMPLATES, level, part, rect, test_game_manager, write
 
 LEVEL = os.path.join(TEMPLATES, "level")
 SCENES = os.path.join(os.path.dirname(__file__), "..", "content", "scenes")
@@ -83,11 +83,7 @@ def scripting_test():
             o["components"] = [{"type": "BoxCollider", "enabled": False, "IsTrigger": True, "Center": [0, 1, 0],
                                 "Size": [3, 2, 3]}]
     objects += [
-        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
-            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15], "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5,
-            "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
-            "lastCompletedLevel": -1}}],
-         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
+        test_game_manager([5, 10, 15]),
         {"name": "HealHub", "components": [{"type": "Strat_HealOnEndWave"}]},
         {"name": "CharacterHealer", "components": [
             {"type": "Strat_HealOnWaveEnd", "Owner": "/Character", "HealPercent": 25, "HealFlat": 10}]},

@@ -476,9 +476,9 @@ def vehicle():
 def soldier_range():
     # Soldiers leave a barracks for their spots in a line facing the road, where others already
     # stand; dummies up the road give them something to aim at. Seen from the level camera.
-    from make_scenes import catalogue
+    from make_scenes import camera_offset, ground, level_camera, main_camera, test_game_manager
     tilt, distance = 55, 18
-    offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
+    offset = camera_offset(distance, tilt)
     door = [0, 0, -3.8]
     spots = [(-3.9, 3), (-1.3, 3), (1.3, 3), (3.9, 3), (-2.6, 5), (0, 5), (2.6, 5)]
     walking = []
@@ -492,21 +492,11 @@ def soldier_range():
     standing = [{"name": f"Standing{i}", "template": "Soldier", "position": [x, 0, z]}
                 for i, (x, z) in enumerate(spots[4:])]
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
+        main_camera(offset, tilt),
         {"name": "Focus", "position": [0, 0, 0.5]},
-        {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "CameraRig", "Follow": "/Focus", "FollowOffset": offset, "FieldOfView": 50,
-                         "Damping": 0.25}]},
-        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
-            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15], "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5,
-            "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
-            "lastCompletedLevel": -1}}],
-         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
-        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 0], "scale": [40, 1, 40],
-         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
-                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
-                         "TextureTiling": [8, 8], "CastShadows": False}]},
+        level_camera(offset, tilt, "/Focus"),
+        test_game_manager([5, 10, 15]),
+        ground((40, 40), (8, 8)),
         {"name": "Road", "components": [{"type": "LineRenderer", "Points": [[0, 0, 6], [0, 0, 16]], "Width": 2.5,
                                          "Alignment": "Ground", "Color": "road"}]},
         {"name": "Barracks", "position": [0, 0, -5.7], "children": [

@@ -9,7 +9,7 @@ Reuses the unit helpers and the vehicle and turret controllers of make_units.py;
 import math
 import os
 
-from make_scenes import SCENES, catalogue, rect
+from make_scenes import camera_offset, SCENES, ground, level_camera, main_camera, rect, test_game_manager
 from make_scenes import write as write_scene
 from make_units import ANIM, UNITS, dust, gun, health, mesh, node, sight, turret_head, wheel, write
 
@@ -143,24 +143,14 @@ def airfield(cost=10):
 
 def vehicles_test():
     tilt, distance = 55, 20
-    offset = [0, round(distance * math.sin(math.radians(tilt)), 3), round(-distance * math.cos(math.radians(tilt)), 3)]
+    offset = camera_offset(distance, tilt)
     dummies = [(-4.5, 19), (4.5, 21), (-4.5, 27), (4.5, 29)]
     coins = [(2 + 0.7 * i, -3) for i in range(12)]
     return {"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
-        {"name": "Main Camera", "tag": "MainCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "Camera", "FieldOfView": 50, "BackgroundColor": "sky"}]},
-        {"name": "LevelCamera", "position": offset, "rotation": [tilt, 0, 0],
-         "components": [{"type": "CameraRig", "Follow": "/Character", "FollowOffset": offset, "FieldOfView": 50,
-                         "Damping": 0.25}]},
-        {"name": "GameManager", "components": [{"type": "GameManager", "initData": {
-            "money": 0, "FreePoints": 0, "XP_For_Level": [5, 10, 15], "BaseHP": 100, "BaseDPS": 10, "BaseSpeed": 5,
-            "HP_Per_Level": 10, "DPS_Per_Level": 2, "Speed_Per_Level": 0.25, "lastRegion": -1,
-            "lastCompletedLevel": -1}}],
-         "children": [{"name": "SoundsManager", "components": [catalogue()]}]},
-        {"name": "Ground", "static": True, "layer": "Ground", "position": [0, -0.5, 10], "scale": [70, 1, 80],
-         "components": [{"type": "BoxCollider"}, {"type": "NavGeometry"},
-                        {"type": "MeshRenderer", "Mesh": "cube", "Color": "ground", "Texture": "grass",
-                         "TextureTiling": [12, 14], "CastShadows": False}]},
+        main_camera(offset, tilt),
+        level_camera(offset, tilt),
+        test_game_manager([5, 10, 15]),
+        ground((70, 80), (12, 14), 10),
         {"name": "Character", "template": "Character", "position": [0, 0, 0]},
         {"name": "Vehicle", "template": "PlayerVehicle", "position": [0, 0, 5]},
         {"name": "Airfield", "template": "Airfield", "position": [-16, 0, -12]},
