@@ -39,6 +39,7 @@ constexpr float kShootRange = 6.5f;  // inside the sight box (8 each side): stan
 constexpr float kFacingDeg = 35;     // an enemy this far off the facing is turned to first
 constexpr int kMostTrained = 5;      // soldiers bought per level before other things
 constexpr double kPayGiveUp = 12;    // seconds in a zone that takes nothing
+constexpr float kBossReach = 19;     // bosses hit from this far
 constexpr float kBossHealth = 180;   // more health than this: a boss, not closed on from afar
 constexpr double kHoldSeconds = 25;  // quiet seconds held at a start mark before seeking the fight
 
@@ -142,7 +143,8 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
     units_.clear();
     world.FindComponents(units_);
     const Strat_HealthController* nearest = nullptr;
-    float best = kFightReach;
+    const Strat_HealthController* boss = nullptr; // the nearest one within its reach
+    float best = kFightReach, bossAt = kBossReach;
     for (const Strat_HealthController* hc : units_) {
         if (hc->Team == 0 || !Strat_SoldierTurret::Engageable(hc)) continue;
         const float d = Flat(at, hc->object().position());
@@ -150,29 +152,45 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
             best = d;
             nearest = hc;
         }
+        if (hc->MaxHealth > kBossHealth && d < bossAt) {
+            bossAt = d;
+            boss = hc;
+        }
     }
-    if (!nearest) return false;
+    if (!nearest && !boss) return false;
     quietSince_ = world.time().time;
-    const Vec3 enemy = nearest->object().position();
     const auto* self = player.GetComponent<Strat_HealthController>();
-    if (self && self->PercentHealth() >= 0.5f) fallbackSeconds_ = 0;
-    if (self && self->PercentHealth() < 0.3f && best > 4 && Flat(at, home_) > 3 && fallbackSeconds_ < 20) {
-        fallbackSeconds_ += kThinkEvery; // not for ever: what does not come has to be fetched
-        // Hurt: back to where the level began, behind the soldiers and turrets; what still
-        // follows that close is fought.
+    const float health = self ? self->PercentHealth() : 1;
+    if (health >= 0.5f) {
+        fallbackSeconds_ = 0;
+        fallingBack_ = false;
+    }
+    // Hurt: back to the soldiers and turrets, all the way (what follows that close is fought);
+    // not for ever: what does not come has to be fetched.
+    if (health < 0.3f && fallbackSeconds_ < 20 && (!nearest || best > 4)) fallingBack_ = true;
+    if (fallingBack_ && (Flat(at, home_) < 2 || fallbackSeconds_ >= 20 || (nearest && best <= 4)))
+        fallingBack_ = false;
+    if (fallingBack_) {
+        fallbackSeconds_ += kThinkEvery;
         plan.what = "falling back, hurt";
         plan.walk = true;
         plan.to = home_;
         return true;
     }
-    if (best > kShootRange && nearest->MaxHealth > kBossHealth && best > 9) {
-        // A boss outranges the character: it is left to come into the soldiers' fire.
-        plan.what = "waiting for " + nearest->object().name() + " to come";
+    // A boss outranges the character: once worn down, keep out of its reach and let it come
+    // into the soldiers' fire; what comes closer is fought.
+    if (boss && health < 0.7f && (!nearest || best > kShootRange)) {
+        const Vec3 b = boss->object().position();
+        Vec3 away = FlatDir(b, at);
+        if (glm::length(away) < 0.5f) away = FlatDir(b, home_);
+        plan.what = "keeping out of reach of " + boss->object().name();
         plan.walk = true;
-        plan.to = home_;
-        plan.arrive = 1.5f;
+        plan.to = b + away * (kBossReach + 1);
+        plan.arrive = 1.0f;
         return true;
     }
+    if (!nearest) return false;
+    const Vec3 enemy = nearest->object().position();
     if (best > kShootRange) {
         plan.what = "closing on " + nearest->object().name();
         plan.walk = true;

@@ -81,6 +81,7 @@ private:
     Vec3 home_{0};          // where to hold and fall back to: the level's start, then the last start mark
     double quietSince_ = 0; // game time of the last enemy in reach
     bool homeSet_ = false;
+    bool fallingBack_ = false;
     double fallbackSeconds_ = 0; // spent falling back while hurt; it stops after a while
     // The zone being paid into and since when.
     Ref<Strat_PayZone> paying_;
