@@ -179,6 +179,8 @@ def header(regions, cap_flag):
          "components": [{"type": "CameraRig", "Follow": "/Character", "FollowOffset": offset, "FieldOfView": 50,
                          "Damping": 0.25}]}]
     tail = [
+        # Key N wins the level at once: for trying the campaign out.
+        {"name": "Level", "components": [{"type": "DebugLevelWin", "WinKey": "N"}]},
         {"name": "GameSceneManager", "components": [
             {"type": "GameSceneManager", "Regions": [f"/Region{i}" for i in range(regions)],
              "CoinsTemplate": "@Coin", "StartingCoinsPile": "/StartingCoinsPile", "StartingBase": "/StartingBase"}]},
