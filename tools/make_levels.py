@@ -54,11 +54,11 @@ def camp(name, z, enemy=True, active=True):
     # Tents, crates and a watch tower: red while the enemy holds it, blue once it is taken.
     dark, light = ("team1Dark", "team1") if enemy else ("team0Dark", "team0")
     o = {"name": name, "position": [0, 0, z], "children": [
-        part("TentL", "cube", (-5, 0.9, 1), (2.6, 1.8, 2.2), dark),
-        part("TentR", "cube", (5, 0.9, 1.5), (2.2, 1.6, 2.6), dark),
-        part("Tower", "cylinder", (-6.5, 1.6, -2.5), (0.9, 1.6, 0.9), light),
-        part("CrateA", "cube", (3.2, 0.45, -1.8), 0.9, light),
-        part("CrateB", "cube", (3.9, 0.35, -0.9), 0.7, "propWood")]}
+        part("TentL", "cube", (-5, 0.9, -1.5), (2.6, 1.8, 2.2), dark),
+        part("TentR", "cube", (5, 0.9, -1), (2.2, 1.6, 2.6), dark),
+        part("Tower", "cylinder", (-3.2, 1.6, 3), (0.9, 1.6, 0.9), light),
+        part("CrateA", "cube", (3, 0.45, 2.5), 0.9, light),
+        part("CrateB", "cube", (3.7, 0.35, 3.3), 0.7, "propWood")]}
     if not active:
         o["active"] = False
     return o
@@ -249,9 +249,7 @@ def river(z, gap=3.0, half_width=20):
             {"type": "BoxCollider", "Center": [0, 0.5, 0], "Size": [seg, 1, 5]},
             {"type": "NavGeometry", "Kind": "Blocking", "Shape": "Box", "Center": [0, 0.5, 0], "Size": [seg, 1, 5]}],
             "children": [
-                {"name": "Bank", "position": [0, 0, 0], "scale": [seg, 1, 6],
-                 "components": [{"type": "MeshRenderer", "Mesh": "plane", "Color": "waterEdge", "Decal": True}]},
-                {"name": "Water", "position": [0, 0.01, 0], "scale": [seg, 1, 5],
+                {"name": "Water", "position": [0, 0, 0], "scale": [seg, 1, 5],
                  "components": [{"type": "MeshRenderer", "Mesh": "plane", "Color": "water", "Decal": True}]}]}
         out.append(o)
     bridge = {"name": "Bridge", "position": [0, 0, z], "children": [
@@ -289,7 +287,7 @@ def crossing():
         base(),
         {"name": "StartingCoinsPile", "position": [2.2, 0, -4]},
         carriable,
-        {"name": "Vehicle", "template": "PlayerVehicle", "position": [5.5, 0, 3]},
+        {"name": "Vehicle", "template": "PlayerVehicle", "position": [3.6, 0, 3]},
         priced("Airfield", "Airfield", (9, 0, -12), "PayZone", PRICE_PLANE, label="Sign/Price:UiText"),
         {"name": "RepairBay", "template": "RepairBay", "position": [3.8, 0, 13],
          "override": {"PayZone:Strat_PayZone": {"Cost": PRICE_REPAIR}}},
@@ -311,7 +309,7 @@ def fortress():
         {"type": "ShowCameraAndEnableObjects", "LookTarget": f"{at1}/Camp", "ViewCamera": "/LevelCamera",
          "CamTarget": "/CamTarget", "EnableAtFocus": [f"{at1}/Camp/Beacon"], "MyRegion": at1}]}
     beacon_fix = {"name": "Beacon", "active": False, "children": [
-        part("Light", "sphere", (-6.5, 3.8, -2.5), 0.8, "team1Light")]}
+        part("Light", "sphere", (-3.2, 3.8, 3), 0.8, "team1Light")]}
     after = [{"type": "DisableObjectOnWaveCompleted", "ToDisable": ["/Fortress/GateBarrier"]},
              {"type": "EnableObjectOnWaveCompleted", "ToEnable": ["/Fortress/GateOpen"]},
              {"type": "ActivateColliderOnWavesCompleted", "ToEnable": "/Fortress/Tower/PayZone"}]
