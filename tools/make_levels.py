@@ -4,8 +4,8 @@ Mission1_Level2 "Crossing" and Mission1_Level3 "Fortress".
 
 Every level runs along +Z: the player's base and the starting pile at the near end, then one
 region after another (start mark on the road, guards, a camp with its flag and two gates the
-waves come out of), the road line from the base through every camp. Enemy routes lead back
-toward the start mark and the base, so the fight comes to the player. Prices are set here, on
+waves come out of), the road line from the base through every camp. Guards and waves walk
+back to the start mark, between the camp and the base, so the fight comes to the player. Prices are set here, on
 the copies of the pay zones. Run from the repository root; edit and re-run.
 """
 import math
@@ -68,14 +68,14 @@ def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, 
            start_time=3, downtime=6):
     """One region: start mark at z0 on the road, guards ahead of it, the camp 14 on with its flag
     at 12, the gates 17 on to the sides. `gates` are x offsets of the spawners; each gate's route
-    runs back past the start mark toward the base. `boss` is "walker" or "both"."""
+    ends 5 m before the start mark, in front of the player who stood there to start the fight. `boss` is "walker" or "both"."""
     name = f"Region{i}"
     at = f"/{name}"
     gate_children, gate_names = [], []
     for k, x in enumerate(gates):
         gname = f"Gate{k}"
         gate_names.append(f"{at}/{gname}")
-        route = [(x, z0 + 16), (x * 0.5, z0 + 8), (0, z0 + 1), (0, z0 - 6)]
+        route = [(x, z0 + 16), (x * 0.5, z0 + 9), (0, z0 + 5)]
         gate_children += [
             {"name": gname, "template": "EnemySpawner", "position": [x, 0, z0 + 17], "rotation": [0, 180, 0],
              "override": {"EnemySpawner": {"MovePath": f"{at}/Route{k}"}}},
@@ -93,7 +93,7 @@ def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, 
         {"name": "StartTrigger", "template": "StartTrigger", "position": [0, 0, z0],
          "override": {"PlayerTriggerStartWave": dict({"MyRegion": at}, **(trigger or {}))}},
         {"name": "PlayerStart", "position": [0, 0, z0 + 2]},
-        points("AttackPath", [(0, z0 + 10), (0, z0 + 3), (0, z0 - 5)]),
+        points("AttackPath", [(0, z0 + 10), (0, z0 + 5)]),
         *[{"name": f"Guard{k}", "template": "EnemyWalker", "position": [x, 0, z0 + dz], "rotation": [0, 180, 0],
            "override": {"Strat_BaseGunnerEnemy": {"enabled": False},
                         "Strat_HealthController": {"enabled": False, "MaxHealth": WALKER_HP}}}
@@ -217,9 +217,10 @@ def gate_posts(z, gap=3.0, name="GatePosts"):
 def outpost():
     z0s = [10, 40]
     camera, tail = header(2, "/Region0/Flag")
+    # The first camp is gentle: the pile buys a soldier and a tower before it, or not.
     r0 = region(0, z0s[0], guards=[(-2.5, 9), (2.5, 9)], gates=[-7, 7], waves=[
-        [lambda g: walkers(g[0], 3, 2)],
-        [lambda g: walkers(g[1], 2, 2), lambda g: cars(g[0], 1, 5)]])
+        [lambda g: walkers(g[0], 2, 2, 2.5, damage=2)],
+        [lambda g: walkers(g[1], 2, 2, 2.5, damage=2), lambda g: cars(g[0], 1, 8, damage=2)]])
     r1 = region(1, z0s[1], guards=[(-3, 9), (3, 9)], gates=[-7, 7], boss={"shooter": True, "hp": 450, "shooterHp": 300},
                 waves=[[lambda g: walkers(g[0], 2, 2), lambda g: walkers(g[1], 2, 3)],
                        [lambda g: walkers(g[0], 3, 2, 1.4), lambda g: walkers(g[1], 2, 4)]],
@@ -314,8 +315,8 @@ def fortress():
              {"type": "EnableObjectOnWaveCompleted", "ToEnable": ["/Fortress/GateOpen"]},
              {"type": "ActivateColliderOnWavesCompleted", "ToEnable": "/Fortress/Tower/PayZone"}]
     r0 = region(0, z0s[0], guards=[(-2.5, 9), (2.5, 9)], gates=[-7, 7], waves=[
-        [lambda g: walkers(g[0], 3, 2)],
-        [lambda g: walkers(g[1], 3, 2), lambda g: cars(g[0], 1, 5)]])
+        [lambda g: walkers(g[0], 3, 2, 2.5, damage=2)],
+        [lambda g: walkers(g[1], 2, 2, 2.5, damage=2), lambda g: cars(g[0], 1, 8, damage=2)]])
     r1 = region(1, z0s[1], guards=[(-3, 9), (3, 9)], gates=[-7, 7], wave_parts=after,
                 trigger={"Cutscene": True, "EnableObjects": [f"{at1}/FlyOver"]}, extra=[fly],
                 waves=[[lambda g: walkers(g[0], 3, 2), lambda g: walkers(g[1], 2, 4)],
