@@ -12,6 +12,7 @@
 #include "game/level/GatherTroopsAndWin.h"
 #include "game/level/PlayerTriggerStartWave.h"
 #include "game/level/Region.h"
+#include "game/level/ShowCameraAndEnableObjects.h"
 #include "game/level/Strat_WaveSystem.h"
 #include "game/meta/GameSceneManager.h"
 #include "game/meta/ScenesLoader.h"
@@ -84,11 +85,12 @@ TEST(Mission1Levels, EachLevelListsItsRegionsAlongTheRoadAndPilesItsReward) {
         size_t regions;
         bool bossAtTheEnd;
         bool winByButton;
+        int flyOver; // the region a camera fly-over starts, or -1
     };
     const Case cases[] = {
-        {"Mission1_Level1", 2, true, false},
-        {"Mission1_Level2", 3, true, false},
-        {"Mission1_Level3", 3, true, true},
+        {"Mission1_Level1", 2, true, false, -1},
+        {"Mission1_Level2", 3, true, false, -1},
+        {"Mission1_Level3", 3, true, true, 1},
     };
     for (int index = 0; index < 3; ++index) {
         const Case& c = cases[index];
@@ -116,6 +118,15 @@ TEST(Mission1Levels, EachLevelListsItsRegionsAlongTheRoadAndPilesItsReward) {
             const PlayerTriggerStartWave* start = StartOf(*r);
             ASSERT_NE(start, nullptr);
             EXPECT_EQ(start->MyRegion.get(), r);
+            // A fly-over region's mark shows the fly-over, which starts the region at its end.
+            EXPECT_EQ(start->Cutscene, int(i) == c.flyOver);
+            if (start->Cutscene) {
+                const ShowCameraAndEnableObjects* fly = nullptr;
+                for (const Ref<SceneObject>& o : start->EnableObjects)
+                    if (o && !o->activeSelf()) fly = o->GetComponent<ShowCameraAndEnableObjects>();
+                ASSERT_NE(fly, nullptr);
+                EXPECT_EQ(fly->MyRegion.get(), r);
+            }
             // The start mark is on the road before the camp, the regions one after another.
             const float z = start->object().position().z;
             EXPECT_GT(z, lastZ);
