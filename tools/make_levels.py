@@ -92,7 +92,7 @@ def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, 
     children = [
         {"name": "StartTrigger", "template": "StartTrigger", "position": [0, 0, z0],
          "override": {"PlayerTriggerStartWave": dict({"MyRegion": at}, **(trigger or {}))}},
-        {"name": "PlayerStart", "position": [0, 0, z0 + 2]},
+        {"name": "PlayerStart", "position": [0, 0, z0 + 9]},
         points("AttackPath", [(0, z0 + 10), (0, z0 + 5)]),
         *[{"name": f"Guard{k}", "template": "EnemyWalker", "position": [x, 0, z0 + dz], "rotation": [0, 180, 0],
            "override": {"Strat_BaseGunnerEnemy": {"enabled": False},

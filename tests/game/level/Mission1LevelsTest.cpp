@@ -34,14 +34,15 @@ struct CampaignLevel {
     testing::TempDir saves;
     std::unique_ptr<World> world;
 
-    // Opens mission 1's level `index` from the launch scene, with consent and the levels before
-    // it won in the record.
-    bool Open(int index, const std::string& scene) {
+    // Opens mission 1's level `index` from the launch scene, with consent, the levels before it
+    // won and its regions up to `lastCompletedRegion` taken in the record.
+    bool Open(int index, const std::string& scene, int lastCompletedRegion = -1) {
         {
             PreferenceStore disk(saves.path() / "prefs.json");
             disk.SetString("playerdata",
                            R"({"PrivacyAgreed":1,"lastCompletedMission":-1,"lastCompletedLevel":)" +
-                               std::to_string(index - 1) + "}");
+                               std::to_string(index - 1) + R"(,"lastCompletedRegion":)" +
+                               std::to_string(lastCompletedRegion) + "}");
             if (!disk.Save()) return false;
         }
         WorldConfig c;
@@ -174,6 +175,28 @@ TEST(Mission1Levels, WalkingUpTheRoadStartsTheFirstRegion) {
             EXPECT_TRUE(guard->enabled());
         }
     }
+}
+
+// The fortress's second camp: resumed after the first, the character walks up to the mark, the
+// camera flies over the camp (its beacon lit) and back, and only then does the region start.
+TEST(Mission1Levels, TheFortressFlyOverStartsItsRegionAtItsEnd) {
+    CampaignLevel level;
+    ASSERT_TRUE(level.Open(2, "Mission1_Level3", 0));
+    const Region* r = GameSceneManager::Instance()->Regions[1].get();
+    SceneObject* fly = level.world->FindByPath("/Region1/FlyOver");
+    SceneObject* beacon = level.world->FindByPath("/Region1/Camp/Beacon");
+    ASSERT_TRUE(fly && beacon);
+    ASSERT_TRUE(level.WalkUpTo(StartOf(*r)->object().position().z));
+    level.Frames(60);
+    EXPECT_TRUE(fly->activeSelf());
+    EXPECT_FALSE(r->EnemiesInRegion.front()->enabled()) << "the fight waits for the camera";
+    bool lit = false;
+    for (int i = 0; i < 60 * 8 && !r->EnemiesInRegion.front()->enabled(); ++i) {
+        level.Frames(1);
+        lit = lit || beacon->activeSelf();
+    }
+    EXPECT_TRUE(lit);
+    EXPECT_TRUE(r->EnemiesInRegion.front()->enabled());
 }
 
 } // namespace
