@@ -4,6 +4,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 #include "game/combat/Strat_HealthController.h"
 #include "game/economy/Strat_Res.h"
@@ -13,6 +14,7 @@
 #include "game/level/PlayerTriggerStartWave.h"
 #include "game/level/Region.h"
 #include "game/level/ShowCameraAndEnableObjects.h"
+#include "game/level/Strat_LevelManager.h"
 #include "game/level/Strat_WaveSystem.h"
 #include "game/meta/GameSceneManager.h"
 #include "game/meta/ScenesLoader.h"
@@ -197,6 +199,41 @@ TEST(Mission1Levels, TheFortressFlyOverStartsItsRegionAtItsEnd) {
     }
     EXPECT_TRUE(lit);
     EXPECT_TRUE(r->EnemiesInRegion.front()->enabled());
+}
+
+// Taking the last flag wins: the win screen shows 2 s later; Outpost goes on by itself, the
+// Fortress waits for the Next button.
+TEST(Mission1Levels, TakingTheLastFlagWinsTheLevel) {
+    struct Case {
+        int index;
+        const char* scene;
+        const char* next;
+        bool byButton;
+    };
+    for (const Case& c : {Case{0, "Mission1_Level1", "Mission1_Level2", false},
+                          Case{2, "Mission1_Level3", "Mission2_Level1", true}}) {
+        SCOPED_TRACE(c.scene);
+        CampaignLevel level;
+        ASSERT_TRUE(level.Open(c.index, c.scene));
+        GameSceneManager::Instance()->Regions.back()->RegionCaptured();
+        level.Frames(60 * 2 + 10);
+        Strat_LevelManager* manager = Strat_LevelManager::Instance(*level.world);
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(manager->WinScreen->activeSelf());
+        level.Frames(60 * 5);
+        EXPECT_EQ(level.world->activeSceneName(), c.byButton ? c.scene : c.next);
+        if (c.byButton) {
+            SceneObject* next = level.world->FindByPath("/LevelHUD/Screens/WinScreen/Panel/NextButton");
+            ASSERT_NE(next, nullptr);
+            Vec3 corners[4];
+            next->GetComponent<UiRect>()->GetWorldCorners(corners);
+            const Vec2 at = (Vec2(corners[0]) + Vec2(corners[2])) * 0.5f;
+            level.world->System<UiSystem>().InjectPointer(1, at, true);
+            level.world->System<UiSystem>().InjectPointer(1, at, false);
+            level.Frames(10);
+            EXPECT_EQ(level.world->activeSceneName(), c.next);
+        }
+    }
 }
 
 } // namespace
