@@ -5,7 +5,7 @@ Mission1_Level2 "Crossing" and Mission1_Level3 "Fortress".
 Every level runs along +Z: the player's base and the starting pile at the near end, then one
 region after another (start mark on the road, guards, a camp with its flag and two gates the
 waves come out of), the road line from the base through every camp. Guards and waves walk
-back to the start mark, between the camp and the base, so the fight comes to the player. Prices are set here, on
+back to just short of the start mark, so the fight comes to the player. Prices are set here, on
 the copies of the pay zones. Run from the repository root; edit and re-run.
 """
 import math
@@ -68,7 +68,10 @@ def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, 
            start_time=3, downtime=6):
     """One region: start mark at z0 on the road, guards ahead of it, the camp 14 on with its flag
     at 12, the gates 17 on to the sides. `gates` are x offsets of the spawners; each gate's route
-    ends 5 m before the start mark, in front of the player who stood there to start the fight. `boss` is "walker" or "both"."""
+    ends 5 m short of the start mark, in front of the player who stood there to start the fight.
+    `waves` are lists of entry makers taking the gate paths; `boss` is {"hp", "shooter",
+    "shooterHp"}: a walker boss, with a shooter in the camp when "shooter" is set. Listeners of
+    the region's waves go in `wave_parts` (on the Waves object, so they start with it)."""
     name = f"Region{i}"
     at = f"/{name}"
     gate_children, gate_names = [], []
