@@ -17,6 +17,8 @@ from make_scenes import SCENES, part, write  # noqa: E402
 
 TILT, DISTANCE = 55, 20
 WALKER_HP = 60
+# A walker's burst is 3 shots every 1.1 s: at 1.5 a shot about 4 damage a second, so three of
+# them take the character's 100 down in some 8 s of standing in their fire.
 
 PRICE_SOLDIER, PRICE_TURRET, PRICE_WALL, PRICE_PLANE, PRICE_REPAIR = 10, 15, 10, 20, 15
 
@@ -29,12 +31,12 @@ def points(name, pts, pos=None):
     return o
 
 
-def walkers(spawner, count, first, cooldown=1.6, health=WALKER_HP, damage=3):
+def walkers(spawner, count, first, cooldown=1.6, health=WALKER_HP, damage=1.5):
     return {"Enemy": "@EnemyWalker", "Count": count, "SpawnCooldown": cooldown, "FirstSpawnDelay": first,
             "Health": health, "Damage": damage, "Spawner": spawner, "StartRad": 1.2}
 
 
-def cars(spawner, count, first, health=180, damage=3):
+def cars(spawner, count, first, health=120, damage=1.5):
     return {"Enemy": "@EnemyVehicle", "Count": count, "SpawnCooldown": 6, "FirstSpawnDelay": first,
             "Health": health, "Damage": damage, "Spawner": spawner, "StartRad": 0.5}
 
@@ -98,7 +100,7 @@ def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, 
         {"name": "PlayerStart", "position": [0, 0, z0 + 9]},
         points("AttackPath", [(0, z0 + 10), (0, z0 + 5)]),
         *[{"name": f"Guard{k}", "template": "EnemyWalker", "position": [x, 0, z0 + dz], "rotation": [0, 180, 0],
-           "override": {"Strat_BaseGunnerEnemy": {"enabled": False},
+           "override": {"Strat_BaseGunnerEnemy": {"enabled": False}, "Strat_BaseWeapon": {"Damage": 1.5},
                         "Strat_HealthController": {"enabled": False, "MaxHealth": WALKER_HP}}}
           for k, (x, dz) in enumerate(guards)],
         camp("Camp", z0 + 14),
@@ -111,13 +113,15 @@ def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, 
              "nextRegionNum": i + 2, "Waves": wave_list}] + (wave_parts or [])}]
     if boss:
         # The walker takes the shooter's place in the camp when it is sent out.
+        # Shells and grenades hit hard: at the templates' 18 and 14 two volleys fell the character.
         hp = boss.get("hp", 400)
-        off = {"Strat_BaseGunnerEnemy": {"enabled": False}, "Strat_HealthController": {"enabled": False, "MaxHealth": hp}}
+        off = {"Strat_BaseGunnerEnemy": {"enabled": False}, "Strat_BaseWeapon": {"Damage": 8},
+               "Strat_HealthController": {"enabled": False, "MaxHealth": hp}}
         children.append({"name": "BossWalker", "template": "BossWalker", "active": False,
                          "position": [0, 0, z0 + 16], "rotation": [0, 180, 0], "override": off})
         comp["RegionBossWalker"] = f"{at}/BossWalker"
         if boss.get("shooter"):
-            off2 = {"Strat_BaseGunnerEnemy": {"enabled": False},
+            off2 = {"Strat_BaseGunnerEnemy": {"enabled": False}, "Strat_GrenadeLauncher": {"Damage": 7},
                     "Strat_HealthController": {"enabled": False, "MaxHealth": boss.get("shooterHp", 300)}}
             children.append({"name": "BossShooter", "template": "BossShooter", "position": [0, 0, z0 + 16],
                              "rotation": [0, 180, 0], "override": off2})
@@ -195,6 +199,15 @@ def header(regions, cap_flag):
     return camera, tail
 
 
+def character():
+    # The character heals 10 + 25 % of its maximum at every wave's end, with the shipped glow.
+    return [{"name": "Character", "template": "Character", "position": [0, 0, 0],
+             "children": [{"name": "HealFx", "template": "HealFx"}],
+             "override": {"Strat_HealthController": {"HealFX": "./HealFx"}}},
+            {"name": "CharacterHealer", "components": [
+                {"type": "Strat_HealOnWaveEnd", "Owner": "/Character", "HealPercent": 25, "HealFlat": 10}]}]
+
+
 def win(auto=True):
     return {"name": "Win", "active": False, "components": [
         {"type": "GatherTroopsAndWin", "WinScreenDelay": 2, "SceneChangeDelay": 6, "AutoChangeScene": auto}]}
@@ -222,15 +235,15 @@ def outpost():
     camera, tail = header(2, "/Region0/Flag")
     # The first camp is gentle: the pile buys a soldier and a tower before it, or not.
     r0 = region(0, z0s[0], guards=[(-2.5, 9), (2.5, 9)], gates=[-7, 7], waves=[
-        [lambda g: walkers(g[0], 2, 2, 2.5, damage=2)],
-        [lambda g: walkers(g[1], 2, 2, 2.5, damage=2), lambda g: cars(g[0], 1, 8, damage=2)]])
+        [lambda g: walkers(g[0], 2, 2, 2.5, damage=1)],
+        [lambda g: walkers(g[1], 2, 2, 2.5, damage=1), lambda g: cars(g[0], 1, 8, damage=1)]])
     r1 = region(1, z0s[1], guards=[(-3, 9), (3, 9)], gates=[-7, 7], boss={"shooter": True, "hp": 450, "shooterHp": 300},
                 waves=[[lambda g: walkers(g[0], 2, 2), lambda g: walkers(g[1], 2, 3)],
                        [lambda g: walkers(g[0], 3, 2, 1.4), lambda g: walkers(g[1], 2, 4)]],
                 ally_extra=["/Win"])
     objects = camera + ground(-14, 66, blockers=gate_wall(32)) + [
         gate_posts(32),
-        {"name": "Character", "template": "Character", "position": [0, 0, 0]},
+        *character(),
         base(),
         {"name": "StartingCoinsPile", "position": [2.2, 0, -4]},
         priced("Barracks", "Barracks", (-6, 0, -4), "PayZone", PRICE_SOLDIER),
@@ -278,16 +291,11 @@ def crossing():
                        [lambda g: cars(g[0], 1, 2), lambda g: walkers(g[1], 3, 3, 1.4)],
                        [lambda g: walkers(g[0], 3, 2, 1.2), lambda g: walkers(g[1], 3, 2, 1.2)]],
                 ally_extra=["/Win"])
-    character = {"name": "Character", "template": "Character", "position": [0, 0, 0],
-                 "children": [{"name": "HealFx", "template": "HealFx"}],
-                 "override": {"Strat_HealthController": {"HealFX": "./HealFx"}}}
     # Two soldiers wait by the base to be picked up and carried to the fight.
     carriable = {"name": "Carriable", "children": [
         {"name": f"Soldier{k}", "template": "Soldier", "position": [x, 0, 4]} for k, x in enumerate((-3.2, -4.6))]}
     objects = camera + ground(-16, 100, blockers=river(34)) + [
-        character,
-        {"name": "CharacterHealer", "components": [
-            {"type": "Strat_HealOnWaveEnd", "Owner": "/Character", "HealPercent": 25, "HealFlat": 10}]},
+        *character(),
         base(),
         {"name": "StartingCoinsPile", "position": [2.2, 0, -4]},
         carriable,
@@ -318,8 +326,8 @@ def fortress():
              {"type": "EnableObjectOnWaveCompleted", "ToEnable": ["/Fortress/GateOpen"]},
              {"type": "ActivateColliderOnWavesCompleted", "ToEnable": "/Fortress/Tower/PayZone"}]
     r0 = region(0, z0s[0], guards=[(-2.5, 9), (2.5, 9)], gates=[-7, 7], waves=[
-        [lambda g: walkers(g[0], 3, 2, 2.5, damage=2)],
-        [lambda g: walkers(g[1], 2, 2, 2.5, damage=2), lambda g: cars(g[0], 1, 8, damage=2)]])
+        [lambda g: walkers(g[0], 3, 2, 2.5, damage=1)],
+        [lambda g: walkers(g[1], 2, 2, 2.5, damage=1), lambda g: cars(g[0], 1, 8, damage=1)]])
     r1 = region(1, z0s[1], guards=[(-3, 9), (3, 9)], gates=[-7, 7], wave_parts=after,
                 trigger={"Cutscene": True, "EnableObjects": [f"{at1}/FlyOver"]}, extra=[fly],
                 waves=[[lambda g: walkers(g[0], 3, 2), lambda g: walkers(g[1], 2, 4)],
@@ -348,7 +356,7 @@ def fortress():
         priced("TurretBuilding", "Tower", (-3.4, 0, gate_z - 3.5), "PayZone", PRICE_TURRET,
                extra={"PayZone:BoxCollider": {"enabled": False}})]}
     objects = camera + ground(-14, 104, blockers=gate_wall(gate_z, height=2.6, name="Rampart")) + [
-        {"name": "Character", "template": "Character", "position": [0, 0, 0]},
+        *character(),
         {"name": "CamTarget"},
         base(),
         {"name": "StartingCoinsPile", "position": [2.2, 0, -4]},
