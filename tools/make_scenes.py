@@ -405,6 +405,8 @@ if __name__ == "__main__":
     os.makedirs(os.path.join(TEMPLATES, "level"), exist_ok=True)
     write("EnemySpawner", enemy_spawner(), os.path.join(TEMPLATES, "level"))
     write("WaveTest", wave_test())
+    # The first mission's levels are real levels (tools/make_levels.py); the rest are placeholders.
     for m, levels in enumerate(CAMPAIGN):
         for i, n in enumerate(levels):
-            write(n, level(n, m, i))
+            if m > 0:
+                write(n, level(n, m, i))

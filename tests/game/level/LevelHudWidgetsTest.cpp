@@ -43,8 +43,10 @@ TEST_F(LevelHudWidgetsTest, TheSliderShowsCapturedRegionsAndTheWavesOfTheCurrent
         {-9, 0.0f, -0.025f, 0},        // and one below -1 as none
         {2147483647, 0.0f, 0.975f, 4}, // no overflow on the way
     };
-    EXPECT_EQ(Slider().regionsCount, 3);
-    EXPECT_FALSE(Slider().points[3]->object().activeSelf()); // only the first three are shown
+    // The first level has two regions; the cases below are worked out for three.
+    EXPECT_EQ(Slider().regionsCount, 2);
+    EXPECT_FALSE(Slider().points[2]->object().activeSelf()); // only the level's regions are shown
+    Slider().regionsCount = 3;
     for (const Case& c : cases) {
         for (const auto& p : Slider().points) p->SetEnemy();
         PlayerData::CurrentData(*world)->lastCompletedRegion = c.lastCompletedRegion;
