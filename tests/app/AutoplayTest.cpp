@@ -34,18 +34,24 @@ void Play(const char* scene, double seconds, BotRun& run) {
 }
 
 TEST(AutoplayTest, WinsAreReportedOnlyWhenTheNextLevelOpens) {
-    // A level opened on its own has no campaign: the key does nothing, and the bot says so once.
+    // A placeholder opened on its own has no campaign: the key does nothing, and the bot says
+    // so once.
     BotRun alone;
-    Play("Mission1_Level1", 10, alone);
+    Play("Mission2_Level1", 10, alone);
     EXPECT_EQ(alone.wins, 0);
-    EXPECT_TRUE(alone.log.Contains("the debug key did not end \"Mission1_Level1\""));
-    EXPECT_EQ(alone.scenes, std::vector<std::string>{"Mission1_Level1"});
+    EXPECT_TRUE(alone.log.Contains("the debug key did not end \"Mission2_Level1\""));
+    EXPECT_EQ(alone.scenes, std::vector<std::string>{"Mission2_Level1"});
+}
 
-    // From the launch scene: consent, then each win is followed by the next level.
+TEST(AutoplayTest, ARealLevelIsPlayedNotSkippedWithTheDebugKey) {
+    // From the launch scene: consent, then the first level, which has regions: the bot plays it
+    // (it tells its plans) and never presses the level's win key.
     BotRun campaign;
-    Play("Launch", 10, campaign);
-    EXPECT_TRUE(campaign.log.Contains("autoplay: won \"Mission1_Level1\""));
-    EXPECT_EQ(campaign.wins + 2, int(campaign.scenes.size())); // Launch and the level being played
+    Play("Launch", 20, campaign);
+    EXPECT_EQ(campaign.scenes, (std::vector<std::string>{"Launch", "Mission1_Level1"}));
+    EXPECT_EQ(campaign.wins, 0);
+    EXPECT_TRUE(campaign.log.Contains("Mission1_Level1: picking up coins"));
+    EXPECT_TRUE(campaign.log.Contains("Mission1_Level1: buying at"));
 }
 
 } // namespace
