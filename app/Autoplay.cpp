@@ -142,19 +142,21 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
     const Vec3 at = player.object().position();
     units_.clear();
     world.FindComponents(units_);
+    // The nearest ordinary enemy, and the nearest boss within its long reach.
     const Strat_HealthController* nearest = nullptr;
-    const Strat_HealthController* boss = nullptr; // the nearest one within its reach
+    const Strat_HealthController* boss = nullptr;
     float best = kFightReach, bossAt = kBossReach;
     for (const Strat_HealthController* hc : units_) {
         if (hc->Team == 0 || !Strat_SoldierTurret::Engageable(hc)) continue;
         const float d = Flat(at, hc->object().position());
-        if (d < best) {
+        if (hc->MaxHealth > kBossHealth) {
+            if (d < bossAt) {
+                bossAt = d;
+                boss = hc;
+            }
+        } else if (d < best) {
             best = d;
             nearest = hc;
-        }
-        if (hc->MaxHealth > kBossHealth && d < bossAt) {
-            bossAt = d;
-            boss = hc;
         }
     }
     if (!nearest && !boss) return false;
@@ -167,9 +169,9 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
     }
     // Hurt: back to the soldiers and turrets, all the way (what follows that close is fought);
     // not for ever: what does not come has to be fetched.
-    if (health < 0.3f && fallbackSeconds_ < 20 && (!nearest || best > 4)) fallingBack_ = true;
-    if (fallingBack_ && (Flat(at, home_) < 2 || fallbackSeconds_ >= 20 || (nearest && best <= 4)))
-        fallingBack_ = false;
+    const float closest = std::min(nearest ? best : 1e9f, boss ? bossAt : 1e9f);
+    if (health < 0.3f && fallbackSeconds_ < 20 && closest > 4) fallingBack_ = true;
+    if (fallingBack_ && (Flat(at, home_) < 2 || fallbackSeconds_ >= 20 || closest <= 4)) fallingBack_ = false;
     if (fallingBack_) {
         fallbackSeconds_ += kThinkEvery;
         plan.what = "falling back, hurt";
@@ -177,19 +179,25 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
         plan.to = home_;
         return true;
     }
-    // A boss outranges the character: once worn down, keep out of its reach and let it come
-    // into the soldiers' fire; what comes closer is fought.
-    if (boss && health < 0.7f && (!nearest || best > kShootRange)) {
+    // A boss outranges the character: ordinary enemies are fought first, where they are; a
+    // worn-down character keeps out of a boss's reach and lets it come into the soldiers' fire,
+    // a healthy one goes for it.
+    if (!nearest && boss && bossAt > kShootRange && health < 0.6f && keptOutSeconds_ < 25) {
+        keptOutSeconds_ += kThinkEvery; // a boss that never comes is gone at in the end
         const Vec3 b = boss->object().position();
         Vec3 away = FlatDir(b, at);
         if (glm::length(away) < 0.5f) away = FlatDir(b, home_);
         plan.what = "keeping out of reach of " + boss->object().name();
-        plan.walk = true;
-        plan.to = b + away * (kBossReach + 1);
+        plan.walk = bossAt < kBossReach - 0.5f;
+        plan.to = b + away * kBossReach;
         plan.arrive = 1.0f;
         return true;
     }
-    if (!nearest) return false;
+    if (!nearest || (boss && bossAt <= kShootRange && bossAt < best)) {
+        if (!nearest) keptOutSeconds_ = 0;
+        nearest = boss;
+        best = bossAt;
+    }
     const Vec3 enemy = nearest->object().position();
     if (best > kShootRange) {
         plan.what = "closing on " + nearest->object().name();

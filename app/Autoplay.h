@@ -82,6 +82,7 @@ private:
     double quietSince_ = 0; // game time of the last enemy in reach
     bool homeSet_ = false;
     bool fallingBack_ = false;
+    double keptOutSeconds_ = 0;  // spent keeping out of a boss's reach
     double fallbackSeconds_ = 0; // spent falling back while hurt; it stops after a while
     // The zone being paid into and since when.
     Ref<Strat_PayZone> paying_;
