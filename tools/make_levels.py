@@ -115,13 +115,14 @@ def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, 
         # The walker takes the shooter's place in the camp when it is sent out.
         # Shells and grenades hit hard: at the templates' 18 and 14 two volleys fell the character.
         hp = boss.get("hp", 400)
-        off = {"Strat_BaseGunnerEnemy": {"enabled": False}, "Strat_BaseWeapon": {"Damage": 8},
+        off = {"Strat_BaseGunnerEnemy": {"enabled": False}, "Strat_BaseWeapon": {"Damage": boss.get("damage", 8)},
                "Strat_HealthController": {"enabled": False, "MaxHealth": hp}}
         children.append({"name": "BossWalker", "template": "BossWalker", "active": False,
                          "position": [0, 0, z0 + 16], "rotation": [0, 180, 0], "override": off})
         comp["RegionBossWalker"] = f"{at}/BossWalker"
         if boss.get("shooter"):
-            off2 = {"Strat_BaseGunnerEnemy": {"enabled": False}, "Strat_GrenadeLauncher": {"Damage": 7},
+            off2 = {"Strat_BaseGunnerEnemy": {"enabled": False},
+                    "Strat_GrenadeLauncher": {"Damage": boss.get("shooterDamage", 7)},
                     "Strat_HealthController": {"enabled": False, "MaxHealth": boss.get("shooterHp", 300)}}
             children.append({"name": "BossShooter", "template": "BossShooter", "position": [0, 0, z0 + 16],
                              "rotation": [0, 180, 0], "override": off2})
@@ -237,9 +238,11 @@ def outpost():
     r0 = region(0, z0s[0], guards=[(-2.5, 9), (2.5, 9)], gates=[-7, 7], waves=[
         [lambda g: walkers(g[0], 2, 2, 2.5, damage=1)],
         [lambda g: walkers(g[1], 2, 2, 2.5, damage=1), lambda g: cars(g[0], 1, 8, damage=1)]])
-    r1 = region(1, z0s[1], guards=[(-3, 9), (3, 9)], gates=[-7, 7], boss={"shooter": True, "hp": 450, "shooterHp": 300},
-                waves=[[lambda g: walkers(g[0], 2, 2), lambda g: walkers(g[1], 2, 3)],
-                       [lambda g: walkers(g[0], 3, 2, 1.4), lambda g: walkers(g[1], 2, 4)]],
+    # The first level's bosses are the first a player meets: they hit softly.
+    r1 = region(1, z0s[1], guards=[(-3, 9), (3, 9)], gates=[-7, 7],
+                boss={"shooter": True, "hp": 300, "shooterHp": 200, "damage": 4, "shooterDamage": 4},
+                waves=[[lambda g: walkers(g[0], 2, 2, damage=1), lambda g: walkers(g[1], 1, 3, damage=1)],
+                       [lambda g: walkers(g[0], 2, 2, 1.4, damage=1), lambda g: walkers(g[1], 2, 4, damage=1)]],
                 ally_extra=["/Win"])
     objects = camera + ground(-14, 66, blockers=gate_wall(32)) + [
         gate_posts(32),
