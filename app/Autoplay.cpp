@@ -179,10 +179,10 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
         plan.to = home_;
         return true;
     }
-    // A boss outranges the character: ordinary enemies are fought first, where they are; a
-    // worn-down character keeps out of a boss's reach and lets it come into the soldiers' fire,
-    // a healthy one goes for it.
-    if (!nearest && boss && bossAt > kShootRange && health < 0.6f && keptOutSeconds_ < 25) {
+    // A boss outranges the character: ordinary enemies are fought first, where they are; a boss
+    // is left to come into the soldiers' fire, out of its reach, and gone at only when it will
+    // not come.
+    if (!nearest && boss && bossAt > kShootRange && keptOutSeconds_ < 25) {
         keptOutSeconds_ += kThinkEvery; // a boss that never comes is gone at in the end
         const Vec3 b = boss->object().position();
         Vec3 away = FlatDir(b, at);
@@ -423,6 +423,11 @@ bool Autoplay::Advance(World& world, Plan& plan) {
 Autoplay::Plan Autoplay::Think(World& world, Strat_Player& player) {
     Plan plan;
     const Vec3 at = player.object().position();
+    // A flag that can be lowered comes first: the character shoots from it at what comes, and
+    // the capture is the checkpoint.
+    if (Region* region = NextRegion(world))
+        if (const Collider* volume = region->FlagTriggerCollider.get(); volume && volume->enabled())
+            if (Advance(world, plan)) return plan;
     if (!player.CurrentVehicle && Fight(world, player, plan)) return plan;
     Vec3 coin;
     if (NearestCoin(world, at, kCoinReach, coin)) {
