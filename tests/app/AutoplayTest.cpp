@@ -1,5 +1,6 @@
 // The bot tells only what happened: a level it cannot leave is not reported as won.
 #include "app/Autoplay.h"
+#include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
@@ -52,6 +53,23 @@ TEST(AutoplayTest, ARealLevelIsPlayedNotSkippedWithTheDebugKey) {
     EXPECT_EQ(campaign.wins, 0);
     EXPECT_TRUE(campaign.log.Contains("Mission1_Level1: picking up coins"));
     EXPECT_TRUE(campaign.log.Contains("Mission1_Level1: buying at"));
+}
+
+TEST(AutoplayTest, TheBotWinsOutpostByTheJoystickAndButtonsAlone) {
+    // A whole run as a player makes it, from the consent on: the first level is won (the next
+    // one opens) within its first few game minutes, with no debug key.
+    testing::TempDir saves;
+    Options o;
+    o.headless = true;
+    o.autoplay = true;
+    o.seed = 1;
+    o.seconds = 140;
+    o.saveDir = saves.path();
+    LogCapture log;
+    EXPECT_EQ(app::Run(o), 0);
+    EXPECT_TRUE(log.Contains("scene loaded: Mission1_Level2"));
+    EXPECT_TRUE(log.Contains("Mission1_Level1: lowering the flag of region 1"));
+    EXPECT_FALSE(log.Contains("with the debug key"));
 }
 
 } // namespace
