@@ -179,6 +179,12 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
         plan.to = home_;
         return true;
     }
+    // Hurt and back: hold there and shoot what comes into range, chasing nothing.
+    if (health < 0.3f && Flat(at, home_) < 3 && fallbackSeconds_ < 20 && closest > kShootRange) {
+        fallbackSeconds_ += kThinkEvery;
+        plan.what = "holding, hurt";
+        return true;
+    }
     // A boss outranges the character: ordinary enemies are fought first, where they are; a boss
     // is left to come into the soldiers' fire, out of its reach, and gone at only when it will
     // not come.
