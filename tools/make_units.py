@@ -111,6 +111,15 @@ TURRET_CLIPS = {
         {"path": "Head/Barrel", "property": "rotation", "keys": [[0, [18, 0, 0]]]}]},
 }
 
+def hit_layer(unit, conditions=None):
+    # The flinch every unit's controller plays over its base layer on "hit_reaction".
+    conditions = conditions or [{"parameter": "hit_reaction"}]
+    return {"name": "Hit", "weight": 1, "default": "rest", "states": {"rest": {}, "hit": {"clip": f"{unit}_Hit"}},
+            "transitions": [
+                {"from": "rest", "to": "hit", "duration": 0.02, "conditions": conditions},
+                {"from": "hit", "to": "rest", "exitTime": 1, "duration": 0.05}]}
+
+
 TURRET_CONTROLLER = {
     "parameters": {"Ready": "bool", "shoot": "trigger", "hit_reaction": "trigger"},
     "layers": [
@@ -121,10 +130,7 @@ TURRET_CONTROLLER = {
              {"from": "idle", "to": "ready", "duration": 0.2, "conditions": [{"parameter": "Ready"}]},
              {"from": "ready", "to": "idle", "duration": 0.4, "conditions": [{"parameter": "Ready", "is": "false"}]},
              {"from": "shoot", "to": "ready", "exitTime": 1, "duration": 0.05}]},
-        {"name": "Hit", "weight": 1, "default": "rest", "states": {"rest": {}, "hit": {"clip": "Turret_Hit"}},
-         "transitions": [
-             {"from": "rest", "to": "hit", "duration": 0.02, "conditions": [{"parameter": "hit_reaction"}]},
-             {"from": "hit", "to": "rest", "exitTime": 1, "duration": 0.05}]}]}
+        hit_layer("Turret")]}
 
 
 def turret(name="Turret", height_to_radius=0.0, pickable=False):
@@ -238,10 +244,7 @@ WALKER_CONTROLLER = {
              {"from": "idle", "to": "run", "duration": 0.15, "conditions": [{"parameter": "Run"}]},
              {"from": "run", "to": "idle", "duration": 0.15, "conditions": [{"parameter": "Run", "is": "false"}]},
              {"from": "shoot", "to": "idle", "exitTime": 1, "duration": 0.05}]},
-        {"name": "Hit", "weight": 1, "default": "rest", "states": {"rest": {}, "hit": {"clip": "Walker_Hit"}},
-         "transitions": [
-             {"from": "rest", "to": "hit", "duration": 0.02, "conditions": [{"parameter": "hit_reaction"}]},
-             {"from": "hit", "to": "rest", "exitTime": 1, "duration": 0.05}]}]}
+        hit_layer("Walker")]}
 
 
 def walker(name, color, dark, hp, weapon, speed=3.0, sight_radius=11, base_radius=9, scale=1.0, rig=None,
@@ -360,10 +363,7 @@ SOLDIER_CONTROLLER = {
              {"from": "idle", "to": "ready", "duration": 0.2, "conditions": alive({"parameter": "Ready"})},
              {"from": "ready", "to": "idle", "duration": 0.3, "conditions": alive({"parameter": "Ready", "is": "false"})},
              {"from": "shoot", "to": "ready", "exitTime": 1, "duration": 0.05}]},
-        {"name": "Hit", "weight": 1, "default": "rest", "states": {"rest": {}, "hit": {"clip": "Soldier_Hit"}},
-         "transitions": [
-             {"from": "rest", "to": "hit", "duration": 0.02, "conditions": alive({"parameter": "hit_reaction"})},
-             {"from": "hit", "to": "rest", "exitTime": 1, "duration": 0.05}]}]}
+        hit_layer("Soldier", alive({"parameter": "hit_reaction"}))]}
 
 
 def soldier():
