@@ -14,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from make_scenes import SCENES, part, write  # noqa: E402
+from make_regions import road_stretches  # noqa: E402
 
 TILT, DISTANCE = 55, 20
 WALKER_HP = 60
@@ -132,19 +133,7 @@ def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, 
 
 
 def road(stops):
-    # Points laid from the far end back to the level's start: stretch i (towards region i - 1)
-    # begins at endPointsRegions[i]; both ends of every stretch, so stretches drawn alone meet.
-    pts, ends = [], []
-    for k in range(len(stops) - 1, 0, -1):
-        ends.append(len(pts))
-        a, b = stops[k], stops[k - 1]
-        n = max(2, int(abs(a - b) / 2.5))
-        for j in range(n + 1):
-            z = a + (b - a) * j / n
-            pts.append((round(0.8 * math.sin(z / 7), 2), round(z, 2)))
-    ends.append(len(pts))
-    ends.reverse()
-    tiling = [-round(abs(stops[k] - stops[k - 1]) / 2.0, 2) for k in range(1, len(stops))]
+    pts, ends, tiling = road_stretches(stops, 0.8, 7)
     path = points("RoadPath", pts)
     line = {"name": "RoadLine", "template": "RoadLine", "override": {
         "RoadLine": {"path": "/RoadPath", "endPointsRegions": ends, "materialTilingForRegions": tiling}}}

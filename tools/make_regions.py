@@ -127,10 +127,10 @@ def region(i, z0):
                  "nextRegionNum": i + 2, "Waves": [{"WaveContent": [wave]}]}]}]}
 
 
-def road_path(region_starts, end):
-    # Points laid from the far end back to the level's start: stretch i (towards region i - 1)
-    # begins at endPointsRegions[i], and those fall as i grows.
-    stops = [-1.5] + [z + 12 for z in region_starts] + [end]
+def road_stretches(stops, sway, period):
+    # Points laid from the far end back to the level's start (a gentle curve of `sway` units every
+    # 2π·`period`): stretch i (towards region i - 1) begins at endPointsRegions[i], and those fall
+    # as i grows. Returns the points, those indices and each stretch's texture tiling.
     pts, ends = [], []
     for k in range(len(stops) - 1, 0, -1):
         ends.append(len(pts))
@@ -139,13 +139,17 @@ def road_path(region_starts, end):
         # Both ends of every stretch, so a stretch drawn alone meets the next.
         for j in range(n + 1):
             z = a + (b - a) * j / n
-            pts.append((round(1.2 * math.sin(z / 6), 2), round(z, 2)))
+            pts.append((round(sway * math.sin(z / period), 2), round(z, 2)))
     ends.append(len(pts))
     ends.reverse()
     lengths = [abs(stops[k] - stops[k - 1]) for k in range(1, len(stops))]
     # The path runs towards the start, so a negative tiling turns the arrows to the next region
     # (and a negative scroll moves them that way): one arrow every 2 units.
     return pts, ends, [-round(length / 2.0, 2) for length in lengths]
+
+
+def road_path(region_starts, end):
+    return road_stretches([-1.5] + [z + 12 for z in region_starts] + [end], 1.2, 6)
 
 
 def regions_test():
