@@ -52,6 +52,14 @@ Vec3 FlatDir(Vec3 from, Vec3 to) {
     return l > 1e-4f ? d / l : Vec3(0);
 }
 
+// Whether the zone is a barracks' (each payment trains a unit), not a one-off building's.
+bool TrainsUnits(World& world, const Strat_PayZone& z) {
+    std::vector<Strat_Barracks*> barracks;
+    world.FindComponents(barracks);
+    return std::any_of(barracks.begin(), barracks.end(),
+                       [&](Strat_Barracks* b) { return b->BuyZone.get() == &z; });
+}
+
 bool ZoneOpen(const Strat_PayZone& z) {
     return z.activeAndEnabled() && z.FilledAction && z.FilledIn + z.Cache < z.Cost;
 }
@@ -242,11 +250,7 @@ bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
             return true;
         }
         if (!ZoneOpen(*z) || z->FilledIn >= z->Cost) {
-            bool barracks = false;
-            std::vector<Strat_Barracks*> all;
-            world.FindComponents(all);
-            for (Strat_Barracks* b : all) barracks = barracks || b->BuyZone.get() == z;
-            if (barracks)
+            if (TrainsUnits(world, *z))
                 ++trained_;
             else
                 bought_.emplace_back(z);
@@ -255,16 +259,13 @@ bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
     }
     zones_.clear();
     world.FindComponents(zones_);
-    std::vector<Strat_Barracks*> barracks;
-    world.FindComponents(barracks);
     Strat_PayZone* best = nullptr;
     float bestScore = 1e9f;
     for (Strat_PayZone* z : zones_) {
         if (!ZoneOpen(*z) || z->ResType != Strat_ResEnum::gold) continue;
         const int need = z->Cost - z->FilledIn + z->Cache;
         if (coins < need) continue;
-        bool isBarracks = false;
-        for (Strat_Barracks* b : barracks) isBarracks = isBarracks || b->BuyZone.get() == z;
+        const bool isBarracks = TrainsUnits(world, *z);
         if (isBarracks && trained_ >= kMostTrained) continue;
         if (!isBarracks && std::find(bought_.begin(), bought_.end(), Ref<Strat_PayZone>(z)) != bought_.end())
             continue;
