@@ -32,16 +32,18 @@ namespace strat::app {
 
 namespace {
 
-constexpr double kThinkEvery = 0.25; // seconds between looks at the field
-constexpr float kCoinReach = 14;     // loose coins farther than this wait
-constexpr float kFightReach = 16;    // enemies nearer than this are fought
-constexpr float kShootRange = 6.5f;  // inside the sight box (8 each side): stand and shoot
-constexpr float kFacingDeg = 35;     // an enemy this far off the facing is turned to first
-constexpr int kMostTrained = 5;      // soldiers bought per level before other things
-constexpr double kPayGiveUp = 12;    // seconds in a zone that takes nothing
-constexpr float kBossReach = 19;     // bosses hit from this far
-constexpr float kBossHealth = 180;   // more health than this: a boss, not closed on from afar
-constexpr double kHoldSeconds = 25;  // quiet seconds held at a start mark before seeking the fight
+constexpr double kThinkEvery = 0.25;  // seconds between looks at the field
+constexpr float kCoinReach = 14;      // loose coins farther than this wait
+constexpr float kFightReach = 16;     // enemies nearer than this are fought
+constexpr float kShootRange = 6.5f;   // inside the sight box (8 each side): stand and shoot
+constexpr float kFacingDeg = 35;      // an enemy this far off the facing is turned to first
+constexpr int kMostTrained = 5;       // soldiers bought per level before other things
+constexpr double kPayGiveUp = 12;     // seconds in a zone that takes nothing
+constexpr float kBossReach = 19;      // bosses hit from this far
+constexpr float kBossHealth = 180;    // more health than this: a boss, not closed on from afar
+constexpr double kHoldSeconds = 25;   // quiet seconds held at a start mark before seeking the fight
+constexpr float kVehicleStandOff = 7; // a driven vehicle stops this short of its enemy
+constexpr float kVehicleLeash = 15;   // and chases nothing farther than this from the start mark
 
 float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
@@ -167,6 +169,7 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
             nearest = hc;
         }
     }
+    if (!boss) keptOutSeconds_ = 0; // the next boss is kept out of reach again
     if (!nearest && !boss) return false;
     quietSince_ = world.time().time;
     const auto* self = player.GetComponent<Strat_HealthController>();
@@ -208,7 +211,6 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
         return true;
     }
     if (!nearest || (boss && bossAt <= kShootRange && bossAt < best)) {
-        if (!nearest) keptOutSeconds_ = 0;
         nearest = boss;
         best = bossAt;
     }
@@ -335,7 +337,7 @@ bool Autoplay::Carry(World& world, Strat_Player& player, Plan& plan) {
         const Strat_Pickable* p = m->GetComponent<Strat_Pickable>();
         const Strat_HealthController* hc = m->Owner.get();
         if (!p || p->Picked || p->isVehicle || !hc || !hc->Alive || m->MovingAlongPath) continue;
-        if (Flat(m->object().position(), mark) < 22) continue; // close enough to the fight
+        if (Flat(m->object().position(), mark) < 12) continue; // close enough to the fight
         const float d = Flat(at, m->object().position());
         if (d < bestD) {
             bestD = d;
@@ -343,45 +345,106 @@ bool Autoplay::Carry(World& world, Strat_Player& player, Plan& plan) {
         }
     }
     if (!best || carried >= 8) return false;
+    Strat_LevelManager* m = Strat_LevelManager::Instance(world);
+    if (Strat_PlayerVehicle* v = player.CurrentVehicle.get()) {
+        // Units are picked up on foot: out of the vehicle first.
+        plan.what = "getting out of " + v->object().name() + " to fetch " + best->object().name();
+        if (UiButton* b = m ? m->PlaceButton.get() : nullptr; b && b->activeAndEnabled())
+            hands_.Tap(world, *b);
+        return true;
+    }
     plan.what = "fetching " + best->object().name() + " to carry";
     plan.walk = true;
     plan.to = best->object().position();
     plan.arrive = 0.8f;
     // Touching it makes it the candidate: the pick-up button shows.
-    if (Strat_LevelManager* m = Strat_LevelManager::Instance(world))
-        if (UiButton* b = m->PickupButton.get(); b && b->activeAndEnabled() && bestD < 2.5f)
-            hands_.Tap(world, *b);
+    if (UiButton* b = m ? m->PickupButton.get() : nullptr; b && b->activeAndEnabled() && bestD < 2.5f)
+        hands_.Tap(world, *b);
+    return true;
+}
+
+Strat_PlayerVehicle* Autoplay::FreeVehicle(World& world, Vec3 at, float reach) {
+    vehicles_.clear();
+    world.FindComponents(vehicles_);
+    Strat_PlayerVehicle* best = nullptr;
+    for (Strat_PlayerVehicle* v : vehicles_) {
+        const Strat_HealthController* hc = v->Owner.get();
+        // A wreck-to-be is not worth the walk.
+        if (!v->activeAndEnabled() || v->Driven || !hc || !hc->Alive || hc->PercentHealth() < 0.25f) continue;
+        const float d = Flat(at, v->object().position());
+        if (d < reach) {
+            reach = d;
+            best = v;
+        }
+    }
+    return best;
+}
+
+void Autoplay::Board(World& world, Strat_Player& player, Strat_PlayerVehicle& vehicle, Plan& plan) {
+    const Vec3 car = vehicle.object().position();
+    plan.what = "getting into " + vehicle.object().name();
+    plan.walk = true;
+    plan.to = car;
+    plan.arrive = 1.0f;
+    if (Strat_LevelManager* m = Strat_LevelManager::Instance(world);
+        m && Flat(player.object().position(), car) < 4)
+        if (UiButton* b = m->PickupButton.get(); b && b->activeAndEnabled()) hands_.Tap(world, *b);
+}
+
+bool Autoplay::FightFromVehicle(World& world, Strat_PlayerVehicle& vehicle, Plan& plan) {
+    const Vec3 at = vehicle.object().position();
+    units_.clear();
+    world.FindComponents(units_);
+    const Strat_HealthController* nearest = nullptr;
+    float best = kFightReach + 4;
+    for (const Strat_HealthController* hc : units_) {
+        if (hc->Team == 0 || !Strat_SoldierTurret::Engageable(hc)) continue;
+        const float d = Flat(at, hc->object().position());
+        if (d < best) {
+            best = d;
+            nearest = hc;
+        }
+    }
+    if (!nearest) return false;
+    quietSince_ = world.time().time;
+    // Leashed to the soldiers at the start mark: what stays away is shot at from there, not
+    // chased into its camp, where the next wave and the boss come out.
+    // A boss is awaited with the soldiers for a moment, then charged: both guns on it at close range.
+    const bool waitForBoss = nearest->MaxHealth > kBossHealth && keptOutSeconds_ < 8;
+    if (nearest->MaxHealth <= kBossHealth) keptOutSeconds_ = 0;
+    if (waitForBoss) keptOutSeconds_ += kThinkEvery;
+    if (waitForBoss || Flat(nearest->object().position(), home_) > kVehicleLeash) {
+        plan.what = "holding with " + vehicle.object().name() + " for " + nearest->object().name();
+        plan.walk = true;
+        plan.to = home_;
+        plan.arrive = 2;
+        return true;
+    }
+    plan.what = "fighting " + nearest->object().name() + " from " + vehicle.object().name();
+    // Stopped short of it, so the mounted guns turn onto it and fire.
+    plan.walk = best > kVehicleStandOff;
+    plan.to = nearest->object().position();
+    plan.arrive = kVehicleStandOff;
     return true;
 }
 
 bool Autoplay::Drive(World& world, Strat_Player& player, Plan& plan) {
     if (plan.what.empty() || !plan.walk) return false;
-    const Vec3 at = player.object().position();
-    Strat_LevelManager* m = Strat_LevelManager::Instance(world);
     if (Strat_PlayerVehicle* v = player.CurrentVehicle.get()) {
-        // Driving: on to the goal, and out near it (marks and flags are stood on).
-        if (Flat(at, plan.to) < 7 && m)
-            if (UiButton* b = m->PlaceButton.get(); b && b->activeAndEnabled()) hands_.Tap(world, *b);
+        // Driving: on to the goal. Start marks and flags count a driver too, so it stays in.
         plan.what += " (driving " + v->object().name() + ")";
-        plan.arrive = 0;
+        plan.arrive = std::max(plan.arrive, 1.0f);
         return true;
     }
-    if (Flat(at, plan.to) < 25) return false;
-    std::vector<Strat_PlayerVehicle*> vehicles;
-    world.FindComponents(vehicles);
-    for (Strat_PlayerVehicle* v : vehicles) {
-        const Strat_HealthController* hc = v->Owner.get();
-        if (v->Driven || !hc || !hc->Alive) continue;
-        const Vec3 car = v->object().position();
-        if (Flat(at, car) > 20 || Flat(car, plan.to) > Flat(at, plan.to)) continue;
-        plan.what = "getting into " + v->object().name();
-        plan.to = car;
-        plan.arrive = 1.0f;
-        if (m && Flat(at, car) < 4)
-            if (UiButton* b = m->PickupButton.get(); b && b->activeAndEnabled()) hands_.Tap(world, *b);
-        return true;
-    }
-    return false;
+    // On foot: a vehicle near by is the better way to the front.
+    const Vec3 at = player.object().position();
+    Strat_PlayerVehicle* v = FreeVehicle(world, at, 20);
+    if (v && Flat(v->object().position(), plan.to) > Flat(at, plan.to) + 8) v = nullptr;
+    // Before a region is started, one left farther back is fetched too: it is worth the walk.
+    if (!v && plan.what.rfind("starting region", 0) == 0) v = FreeVehicle(world, at, 70);
+    if (!v) return false;
+    Board(world, player, *v, plan);
+    return true;
 }
 
 bool Autoplay::Advance(World& world, Plan& plan) {
@@ -435,7 +498,14 @@ Autoplay::Plan Autoplay::Think(World& world, Strat_Player& player) {
     if (Region* region = NextRegion(world))
         if (const Collider* volume = region->FlagTriggerCollider.get(); volume && volume->enabled())
             if (Advance(world, plan)) return plan;
-    if (!player.CurrentVehicle && Fight(world, player, plan)) return plan;
+    if (Strat_PlayerVehicle* v = player.CurrentVehicle.get()) {
+        if (FightFromVehicle(world, *v, plan)) return plan;
+    } else if (Fight(world, player, plan)) {
+        // A fight is better had from a vehicle standing by, when not already at close range.
+        if (Strat_PlayerVehicle* car = FreeVehicle(world, at, 10); car && plan.what.rfind("closing", 0) == 0)
+            Board(world, player, *car, plan);
+        return plan;
+    }
     Vec3 coin;
     if (NearestCoin(world, at, kCoinReach, coin)) {
         plan.what = "picking up coins";

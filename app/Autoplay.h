@@ -19,6 +19,7 @@ class Region;
 class Strat_HealthController;
 class Strat_PayZone;
 class Strat_Player;
+class Strat_PlayerVehicle;
 class Strat_Res;
 } // namespace strat
 
@@ -57,6 +58,12 @@ private:
     bool Carry(World& world, Strat_Player& player, Plan& plan);
     // A vehicle near the way to a far goal is driven there.
     bool Drive(World& world, Strat_Player& player, Plan& plan);
+    // A working vehicle within reach, not driven: null when there is none.
+    Strat_PlayerVehicle* FreeVehicle(World& world, Vec3 at, float reach);
+    // Walks to the vehicle and taps the pick-up button beside it.
+    void Board(World& world, Strat_Player& player, Strat_PlayerVehicle& vehicle, Plan& plan);
+    // Driving: the vehicle's guns fight on their own; it is driven at the nearest enemy.
+    bool FightFromVehicle(World& world, Strat_PlayerVehicle& vehicle, Plan& plan);
     // The next region to take, and its start mark while it can still be started.
     Region* NextRegion(World& world) const;
     PlayerTriggerStartWave* StartMarkOf(World& world, Region* region) const;
@@ -102,6 +109,7 @@ private:
     std::vector<Strat_Res*> items_;
     std::vector<Strat_HealthController*> units_;
     std::vector<Strat_PayZone*> zones_;
+    std::vector<Strat_PlayerVehicle*> vehicles_;
 };
 
 } // namespace strat::app

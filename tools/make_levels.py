@@ -62,9 +62,20 @@ def camp(name, z, enemy=True, active=True):
         part("Tower", "cylinder", (-3.2, 1.6, 3), (0.9, 1.6, 0.9), light),
         part("CrateA", "cube", (3, 0.45, 2.5), 0.9, light),
         part("CrateB", "cube", (3.7, 0.35, 3.3), 0.7, "propWood")]}
+    if not enemy:
+        # A taken camp is a forward base: two soldiers of the player's hold it, also when the
+        # level resumes there from its checkpoint with nothing carried.
+        o["children"] += [{"name": f"Garrison{k}", "template": "Soldier", "position": [x, 0, -3], "rotation": [0, 0, 0]}
+                          for k, x in enumerate((-1.8, 1.8))]
     if not active:
         o["active"] = False
     return o
+
+
+def forward_base(c):
+    # A taken camp trains soldiers too: a level resumed there is not a walk back to the base.
+    c["children"].append(priced("Barracks", "Barracks", (9, 0, -2), "PayZone", PRICE_SOLDIER))
+    return c
 
 
 def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, trigger=None, ally_extra=None,
@@ -105,7 +116,7 @@ def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, 
                         "Strat_HealthController": {"enabled": False, "MaxHealth": WALKER_HP}}}
           for k, (x, dz) in enumerate(guards)],
         camp("Camp", z0 + 14),
-        camp("AllyCamp", z0 + 14, enemy=False, active=False),
+        forward_base(camp("AllyCamp", z0 + 14, enemy=False, active=False)),
         {"name": "Flag", "template": "Flag", "position": [0, 0, z0 + 12],
          "override": {"FlagScript": {"MyRegion": at, "roadLine": "/RoadLine", "nextRegionNum": i + 2}}},
         *gate_children,
@@ -278,7 +289,7 @@ def crossing():
     r1 = region(1, z0s[1], guards=[(-3, 9), (0, 11), (3, 9)], gates=[-7, 7], waves=[
         [lambda g: walkers(g[0], 2, 2), lambda g: cars(g[1], 1, 4)],
         [lambda g: walkers(g[0], 3, 2, 1.4), lambda g: walkers(g[1], 3, 3, 1.4)]])
-    r2 = region(2, z0s[2], guards=[(-3, 9), (3, 9)], gates=[-7, 7], boss={"hp": 450},
+    r2 = region(2, z0s[2], guards=[(-3, 9), (3, 9)], gates=[-7, 7], boss={"hp": 350, "damage": 4},
                 waves=[[lambda g: walkers(g[0], 3, 2), lambda g: walkers(g[1], 2, 3)],
                        [lambda g: cars(g[0], 1, 2), lambda g: walkers(g[1], 3, 3, 1.4)],
                        [lambda g: walkers(g[0], 3, 2, 1.2), lambda g: walkers(g[1], 3, 2, 1.2)]],
