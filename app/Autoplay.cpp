@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace strat::app {
 
@@ -44,6 +45,9 @@ constexpr float kBossHealth = 180;    // more health than this: a boss, not clos
 constexpr double kHoldSeconds = 25;   // quiet seconds held at a start mark before seeking the fight
 constexpr float kVehicleStandOff = 7; // a driven vehicle stops this short of its enemy
 constexpr float kVehicleLeash = 15;   // and chases nothing farther than this from the start mark
+constexpr float kFootLeash = 10;      // on foot, with soldiers at the mark, nothing farther
+constexpr float kSetDownReach = 3.2f; // carried units are set down this near the start mark
+constexpr float kBehindMark = 2.5f;   // the character holds this far behind the mark
 
 float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
@@ -100,6 +104,8 @@ bool Autoplay::TapScreens(World& world) {
         UiButton* b = hands_.TapCalling(world, method);
         if (!b) continue;
         log::Info("autoplay: pressed \"{}\" ({})", b->object().name(), method);
+        if (std::string_view(method) == "Strat_LevelManager.WinScreenClickNext" && won_.insert(scene_).second)
+            log::Info("autoplay: won \"{}\" in {:.0f} game seconds", scene_, world.time().time - sceneSince_);
         nextTap_ = world.time().unscaledTime + 1.0;
         return true;
     }
@@ -112,6 +118,7 @@ void Autoplay::DebugKey(World& world) {
         // Only what the key did is told: a level opened on its own (no loader) is not won.
         if (world.sceneLoadPending() || world.activeSceneName() != scene_) {
             log::Info("autoplay: won \"{}\" with the debug key", scene_);
+            won_.insert(scene_);
             winPressedFrame_ = -1;
         } else if (world.time().frameCount > winPressedFrame_ + 2) {
             log::Info("autoplay: the debug key did not end \"{}\": no next scene was loaded", scene_);
@@ -215,6 +222,25 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
         best = bossAt;
     }
     const Vec3 enemy = nearest->object().position();
+    // Waves walk up to the start mark: with the soldiers there they are awaited, not met alone
+    // half-way; what keeps away is gone at in the end.
+    if (best > kShootRange && Flat(enemy, home_) > kFootLeash && awaitSeconds_ < 20 && HeldByUnits()) {
+        awaitSeconds_ += kThinkEvery;
+        plan.what = "awaiting " + nearest->object().name() + " with the soldiers";
+        plan.walk = true;
+        if (Flat(at, home_) > 1.5f) {
+            plan.to = home_;
+            plan.arrive = 1.0f;
+        } else {
+            plan.to = at + FlatDir(at, enemy) * 2.0f; // face it, barely moving
+            plan.strength = 0.3f;
+            plan.arrive = 0.1f;
+            const Vec3 fwd = FlatDir(Vec3(0), player.object().forward());
+            if (glm::dot(fwd, FlatDir(at, enemy)) > std::cos(glm::radians(kFacingDeg))) plan.walk = false;
+        }
+        return true;
+    }
+    if (Flat(enemy, home_) <= kFootLeash) awaitSeconds_ = 0;
     if (best > kShootRange) {
         plan.what = "closing on " + nearest->object().name();
         plan.walk = true;
@@ -233,6 +259,16 @@ bool Autoplay::Fight(World& world, Strat_Player& player, Plan& plan) {
         plan.arrive = 0.1f;
     }
     return true;
+}
+
+bool Autoplay::HeldByUnits() const {
+    // Two or more of the player's units stand by the start mark.
+    int near = 0;
+    for (const Strat_HealthController* hc : units_)
+        if (hc->Team == 0 && hc->Alive && !hc->GetComponent<Strat_Player>() &&
+            Flat(hc->object().position(), home_) < 7 && ++near >= 2)
+            return true;
+    return false;
 }
 
 bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
@@ -314,7 +350,7 @@ bool Autoplay::Carry(World& world, Strat_Player& player, Plan& plan) {
     const Vec3 mark = start->object().position();
     const int carried = int(player.GetAllPickables().size());
     // Near the next start mark with soldiers on board: set them down, one tap at a time.
-    if (carried > 0 && Flat(at, mark) < 9) {
+    if (carried > 0 && Flat(at, mark) < kSetDownReach) {
         plan.what = "setting down the carried units";
         if (world.time().time >= nextPanelTap_) {
             std::vector<Strat_PickupButton*> buttons;
@@ -455,8 +491,14 @@ bool Autoplay::Advance(World& world, Plan& plan) {
         plan.walk = true;
         plan.to = s->object().position();
         plan.arrive = 0.4f;
-        // The fight comes to the soldiers set down here: this is where to hold and fall back to.
+        // The fight comes to the soldiers set down here: just behind them is where to hold and
+        // fall back to, so that what comes meets them first.
         home_ = plan.to;
+        std::vector<FlagScript*> flags;
+        world.FindComponents(flags);
+        for (FlagScript* f : flags)
+            if (f->MyRegion.get() == region)
+                home_ = plan.to + FlatDir(f->object().position(), plan.to) * kBehindMark;
         quietSince_ = world.time().time;
         return true;
     }
@@ -569,6 +611,11 @@ void Autoplay::Frame(World& world) {
     DebugKey(world);
     if (world.activeSceneName() != scene_) {
         scene_ = world.activeSceneName();
+        // The campaign starts over after its last level: one round of it is a whole run.
+        if (won_.count(scene_) && !done_) {
+            log::Info("autoplay: the campaign is back at \"{}\": the run is over", scene_);
+            done_ = true;
+        }
         sceneSince_ = world.time().time;
         winGaveUp_ = false;
         plan_ = {};

@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     void Frame(World& world);
     // The bot gave up on a level: the run should end, and not as a success.
     bool gaveUp() const { return gaveUp_; }
+    // Every level of the campaign was won and it came round to one again.
+    bool done() const { return done_; }
 
 private:
     struct Plan {
@@ -53,6 +56,8 @@ private:
     Plan Think(World& world, Strat_Player& player);
     bool Fight(World& world, Strat_Player& player, Plan& plan);
     bool Buy(World& world, Strat_Player& player, Plan& plan);
+    // Whether soldiers or turrets of the player's hold the start mark (from units_).
+    bool HeldByUnits() const;
     bool Advance(World& world, Plan& plan);
     // Soldiers left behind are carried to the next region and set down before it starts.
     bool Carry(World& world, Strat_Player& player, Plan& plan);
@@ -90,6 +95,7 @@ private:
     bool homeSet_ = false;
     bool fallingBack_ = false;
     double keptOutSeconds_ = 0;  // spent keeping out of a boss's reach
+    double awaitSeconds_ = 0;    // spent awaiting enemies at the start mark
     double fallbackSeconds_ = 0; // spent falling back while hurt; it stops after a while
     // The zone being paid into and since when.
     Ref<Strat_PayZone> paying_;
@@ -102,6 +108,8 @@ private:
     std::string scene_;
     double sceneSince_ = 0;
     bool gaveUp_ = false;
+    bool done_ = false;
+    std::set<std::string> won_; // levels won in this run
     // The debug key was pressed in scene_ on this frame; its result is reported once seen.
     int64_t winPressedFrame_ = -1;
     Key winKey_ = Key::N;

@@ -261,7 +261,7 @@ int Run(const Options& opts) {
         if (opts.profile) profile.Frame(world);
         if (opts.autoplay) {
             bot.Frame(world);
-            if (bot.gaveUp()) break;
+            if (bot.gaveUp() || bot.done()) break;
         }
         if (windowed) {
             if (world.input().KeyDown(Key::F1)) inspector.Toggle();

@@ -63,7 +63,7 @@ TEST(AutoplayTest, TheBotWinsOutpostByTheJoystickAndButtonsAlone) {
     o.headless = true;
     o.autoplay = true;
     o.seed = 1;
-    o.seconds = 140;
+    o.seconds = 260;
     o.saveDir = saves.path();
     LogCapture log;
     EXPECT_EQ(app::Run(o), 0);
