@@ -33,21 +33,22 @@ namespace strat::app {
 
 namespace {
 
-constexpr double kThinkEvery = 0.25;  // seconds between looks at the field
-constexpr float kCoinReach = 14;      // loose coins farther than this wait
-constexpr float kFightReach = 16;     // enemies nearer than this are fought
-constexpr float kShootRange = 6.5f;   // inside the sight box (8 each side): stand and shoot
-constexpr float kFacingDeg = 35;      // an enemy this far off the facing is turned to first
-constexpr int kMostTrained = 5;       // soldiers bought per level before other things
-constexpr double kPayGiveUp = 12;     // seconds in a zone that takes nothing
-constexpr float kBossReach = 19;      // bosses hit from this far
-constexpr float kBossHealth = 180;    // more health than this: a boss, not closed on from afar
-constexpr double kHoldSeconds = 25;   // quiet seconds held at a start mark before seeking the fight
-constexpr float kVehicleStandOff = 7; // a driven vehicle stops this short of its enemy
-constexpr float kVehicleLeash = 15;   // and chases nothing farther than this from the start mark
-constexpr float kFootLeash = 10;      // on foot, with soldiers at the mark, nothing farther
-constexpr float kSetDownReach = 3.2f; // carried units are set down this near the start mark
-constexpr float kBehindMark = 2.5f;   // the character holds this far behind the mark
+constexpr double kThinkEvery = 0.25;   // seconds between looks at the field
+constexpr float kCoinReach = 14;       // loose coins farther than this wait
+constexpr float kFightReach = 16;      // enemies nearer than this are fought
+constexpr float kShootRange = 6.5f;    // inside the sight box (8 each side): stand and shoot
+constexpr float kFacingDeg = 35;       // an enemy this far off the facing is turned to first
+constexpr int kMostTrained = 5;        // soldiers bought per level before other things
+constexpr double kPayGiveUp = 12;      // seconds in a zone that takes nothing
+constexpr float kBossReach = 19;       // bosses hit from this far
+constexpr float kBossHealth = 180;     // more health than this: a boss, not closed on from afar
+constexpr double kHoldSeconds = 25;    // quiet seconds held at a start mark before seeking the fight
+constexpr float kVehicleStandOff = 7;  // a driven vehicle stops this short of its enemy
+constexpr float kVehicleLeash = 15;    // and chases nothing farther than this from the start mark
+constexpr double kVehicleBossWait = 2; // seconds a boss is awaited before the vehicle charges it
+constexpr float kFootLeash = 10;       // on foot, with soldiers at the mark, nothing farther
+constexpr float kSetDownReach = 3.2f;  // carried units are set down this near the start mark
+constexpr float kBehindMark = 2.5f;    // the character holds this far behind the mark
 
 float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
@@ -446,7 +447,7 @@ bool Autoplay::FightFromVehicle(World& world, Strat_PlayerVehicle& vehicle, Plan
     // Leashed to the soldiers at the start mark: what stays away is shot at from there, not
     // chased into its camp, where the next wave and the boss come out.
     // A boss is awaited with the soldiers for a moment, then charged: both guns on it at close range.
-    const bool waitForBoss = nearest->MaxHealth > kBossHealth && keptOutSeconds_ < 8;
+    const bool waitForBoss = nearest->MaxHealth > kBossHealth && keptOutSeconds_ < kVehicleBossWait;
     if (nearest->MaxHealth <= kBossHealth) keptOutSeconds_ = 0;
     if (waitForBoss) keptOutSeconds_ += kThinkEvery;
     if (waitForBoss || Flat(nearest->object().position(), home_) > kVehicleLeash) {

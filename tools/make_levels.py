@@ -79,7 +79,7 @@ def forward_base(c):
 
 
 def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, trigger=None, ally_extra=None,
-           start_time=3, downtime=6):
+           start_time=3, downtime=6, enemy_extra=None):
     """One region: start mark at z0 on the road, guards ahead of it, the camp 14 on with its flag
     at 12, the gates 17 on to the sides. `gates` are x offsets of the spawners; each gate's route
     ends 5 m short of the start mark, in front of the player who stood there to start the fight.
@@ -99,7 +99,7 @@ def region(i, z0, guards, waves, gates, boss=None, extra=None, wave_parts=None, 
             points(f"Route{k}", route)]
     wave_list = [{"WaveContent": [w(gate_names) for w in wave]} for wave in waves]
     comp = {"type": "Region", "RegionWaves": f"{at}/Waves",
-            "RegionEnemyObjects": [f"{at}/Camp", f"{at}/StartTrigger"] + [g for g in gate_names],
+            "RegionEnemyObjects": [f"{at}/Camp", f"{at}/StartTrigger"] + [g for g in gate_names] + (enemy_extra or []),
             "RegionAllyObjects": [f"{at}/AllyCamp"] + (ally_extra or []), "AfterWavesCompleted": [],
             "PlayerBase": f"{at}/AllyCamp",
             "EnemiesInRegion": [f"{at}/Guard{k}" for k in range(len(guards))],
@@ -291,7 +291,7 @@ def crossing():
     r1 = region(1, z0s[1], guards=[(-3, 9), (0, 11), (3, 9)], gates=[-7, 7], waves=[
         [lambda g: walkers(g[0], 2, 2), lambda g: cars(g[1], 1, 4)],
         [lambda g: walkers(g[0], 3, 2, 1.4), lambda g: walkers(g[1], 3, 3, 1.4)]])
-    r2 = region(2, z0s[2], guards=[(-3, 9), (3, 9)], gates=[-7, 7], boss={"hp": 350, "damage": 4},
+    r2 = region(2, z0s[2], guards=[(-3, 9), (3, 9)], gates=[-7, 7], boss={"hp": 300, "damage": 3},
                 waves=[[lambda g: walkers(g[0], 3, 2), lambda g: walkers(g[1], 2, 3)],
                        [lambda g: cars(g[0], 1, 2), lambda g: walkers(g[1], 3, 3, 1.4)],
                        [lambda g: walkers(g[0], 3, 2, 1.2), lambda g: walkers(g[1], 3, 2, 1.2)]],
@@ -333,7 +333,9 @@ def fortress():
     r0 = region(0, z0s[0], guards=[(-2.5, 9), (2.5, 9)], gates=[-7, 7], waves=[
         [lambda g: walkers(g[0], 3, 2, 2.5, damage=1)],
         [lambda g: walkers(g[1], 2, 2, 2.5, damage=1), lambda g: cars(g[0], 1, 8, damage=1)]])
+    # The gate is also the region's own: a level resumed past region 1 finds it open.
     r1 = region(1, z0s[1], guards=[(-3, 9), (3, 9)], gates=[-7, 7], wave_parts=after,
+                enemy_extra=["/Fortress/GateBarrier"], ally_extra=["/Fortress/GateOpen"],
                 trigger={"Cutscene": True, "EnableObjects": [f"{at1}/FlyOver"]}, extra=[fly],
                 waves=[[lambda g: walkers(g[0], 3, 2), lambda g: walkers(g[1], 2, 4)],
                        [lambda g: walkers(g[0], 2, 2), lambda g: cars(g[1], 1, 3)]])
@@ -341,7 +343,7 @@ def fortress():
         if c["name"] == "Camp":
             c["children"].append(beacon_fix)
     r2 = region(2, z0s[2], guards=[(-3, 9), (3, 9)], gates=[-7, 7],
-                boss={"shooter": True, "hp": 500, "shooterHp": 350},
+                boss={"shooter": True, "hp": 420, "shooterHp": 300, "damage": 5, "shooterDamage": 5},
                 waves=[[lambda g: walkers(g[0], 3, 2), lambda g: walkers(g[1], 3, 3)],
                        [lambda g: cars(g[0], 1, 2), lambda g: walkers(g[1], 3, 3, 1.4)]],
                 ally_extra=["/Win"])
