@@ -72,5 +72,32 @@ TEST(AutoplayTest, TheBotWinsOutpostByTheJoystickAndButtonsAlone) {
     EXPECT_FALSE(log.Contains("with the debug key"));
 }
 
+TEST(AutoplayTest, AResumedOutpostIsFinishedFromItsCheckpoint) {
+    // The player quits after taking the first camp; launched again on the same save, the level
+    // opens at that camp (region 0 is not played again) and the bot wins it from there.
+    testing::TempDir saves;
+    Options o;
+    o.headless = true;
+    o.autoplay = true;
+    o.seed = 1;
+    o.saveDir = saves.path();
+    {
+        o.seconds = 85;
+        LogCapture log;
+        EXPECT_EQ(app::Run(o), 0);
+        ASSERT_TRUE(log.Contains("Mission1_Level1: lowering the flag of region 0"));
+        // Only a captured region sends the bot on to the next one.
+        ASSERT_TRUE(log.Contains("Mission1_Level1: starting region 1"));
+        ASSERT_FALSE(log.Contains("autoplay: won"));
+    }
+    o.seconds = 200;
+    LogCapture log;
+    EXPECT_EQ(app::Run(o), 0);
+    EXPECT_TRUE(log.Contains("scene loaded: Mission1_Level1"));
+    EXPECT_FALSE(log.Contains("Mission1_Level1: starting region 0"));
+    EXPECT_TRUE(log.Contains("autoplay: won \"Mission1_Level1\""));
+    EXPECT_TRUE(log.Contains("scene loaded: Mission1_Level2"));
+}
+
 } // namespace
 } // namespace strat::app
