@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 namespace strat::app {
@@ -34,6 +35,7 @@ namespace strat::app {
 namespace {
 
 constexpr double kThinkEvery = 0.25;   // seconds between looks at the field
+constexpr double kReadSeconds = 1.5;   // a screen is looked at this long before its button is tapped
 constexpr float kCoinReach = 14;       // loose coins farther than this wait
 constexpr float kFightReach = 16;      // enemies nearer than this are fought
 constexpr float kShootRange = 6.5f;    // inside the sight box (8 each side): stand and shoot
@@ -100,16 +102,40 @@ bool Autoplay::SpendPoints(World& world) {
 
 bool Autoplay::TapScreens(World& world) {
     if (world.time().unscaledTime < nextTap_) return false;
-    for (const char* method : {"PrivacyWindow.AgreeClick", "Strat_LevelManager.WinScreenClickNext",
-                               "Strat_FailScreen.RestartCheckpoint"}) {
+    static constexpr const char* kScreens[] = {"PrivacyWindow.AgreeClick",
+                                               "Strat_LevelManager.WinScreenClickNext",
+                                               "Strat_FailScreen.RestartCheckpoint"};
+    static_assert(std::size(kScreens) == kScreenCount);
+    for (size_t i = 0; i < std::size(kScreens); ++i) {
+        const char* method = kScreens[i];
+        // A screen is read before its button is tapped, as a player reads it.
+        if (!OnScreen(world, method)) {
+            screenSince_[i] = -1;
+            continue;
+        }
+        const double now = world.time().unscaledTime;
+        if (screenSince_[i] < 0) screenSince_[i] = now;
+        if (now - screenSince_[i] < kReadSeconds) continue;
         UiButton* b = hands_.TapCalling(world, method);
         if (!b) continue;
-        log::Info("autoplay: pressed \"{}\" ({})", b->object().name(), method);
+        screenSince_[i] = -1;
+        log::Info("autoplay: pressed \"{}\" ({}) on frame {}", b->object().name(), method,
+                  world.time().frameCount);
         if (std::string_view(method) == "Strat_LevelManager.WinScreenClickNext" && won_.insert(scene_).second)
             log::Info("autoplay: won \"{}\" in {:.0f} game seconds", scene_, world.time().time - sceneSince_);
         nextTap_ = world.time().unscaledTime + 1.0;
         return true;
     }
+    return false;
+}
+
+bool Autoplay::OnScreen(World& world, std::string_view method) {
+    buttons_.clear();
+    world.FindComponents(buttons_);
+    Vec2 centre;
+    for (UiButton* b : buttons_)
+        for (const ActionCall& c : b->OnClick)
+            if (c.Method == method && BotHands::Centre(*b, centre)) return true;
     return false;
 }
 

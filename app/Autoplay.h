@@ -12,6 +12,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace strat {
@@ -22,6 +23,7 @@ class Strat_PayZone;
 class Strat_Player;
 class Strat_PlayerVehicle;
 class Strat_Res;
+class UiButton;
 } // namespace strat
 
 namespace strat::app {
@@ -48,6 +50,8 @@ private:
 
     // The screens a player taps through; true when a tap was made.
     bool TapScreens(World& world);
+    // Whether a button that calls "Type.Method" is on screen.
+    bool OnScreen(World& world, std::string_view method);
     // Leveling points spent through the stats window; true when a tap was made.
     bool SpendPoints(World& world);
     // Placeholder levels end with their debug key.
@@ -118,6 +122,9 @@ private:
     std::vector<Strat_HealthController*> units_;
     std::vector<Strat_PayZone*> zones_;
     std::vector<Strat_PlayerVehicle*> vehicles_;
+    std::vector<UiButton*> buttons_;
+    static constexpr size_t kScreenCount = 3;
+    double screenSince_[kScreenCount] = {-1, -1, -1}; // when each screen's button came up (unscaled), or -1
 };
 
 } // namespace strat::app

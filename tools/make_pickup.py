@@ -24,10 +24,10 @@ def pickup_button():
 
 
 def pickup_panel():
-    # Fills the HUD canvas it is placed in. The column grows down from under the top right;
+    # Fills the HUD canvas it is placed in. The column grows down from under the gold counter;
     # the pick-up and place buttons sit on the right, just above the joystick's area.
     column = {"name": "Buttons", "components": [
-        rect((100, 0), (-12, -150), amin=(1, 1), pivot=(1, 1)),
+        rect((100, 0), (-12, -236), amin=(1, 1), pivot=(1, 1)),
         {"type": "UiImage", "Color": "uiPanel", "Texture": "rounded"}]}
     pick = button("PickupButton", "Pick up", (-20, 16), [], "uiConfirm", (190, 76), click=False)
     pick["components"][0].update({"AnchorMin": [1, 0.45], "AnchorMax": [1, 0.45], "Pivot": [1, 0]})
@@ -52,7 +52,7 @@ def pickable_soldier():
         {"type": "Strat_BaseTurret", "Owner": ".", "BaseRadius": 6},
         {"type": "Outline", "Color": "uiAccent", "Width": 4},
         {"type": "HighlightOutlineController", "outline": ["."]},
-        {"type": "Strat_Pickable", "pickableInfo": {"uniqNameID": "soldier", "itemIcon": "circle",
+        {"type": "Strat_Pickable", "pickableInfo": {"uniqNameID": "soldier", "itemIcon": "person",
                                                      "SaveBetweenScenes": True},
          "MyTurret": ".", "highlight": "."}],
         "children": [

@@ -389,7 +389,7 @@ def soldier():
                  "NMO": ".", "MoveSpeed": 3.2, "NMA": ".", "Autoshoot": True},
                 {"type": "Outline", "Color": "uiAccent", "Width": 4},
                 {"type": "HighlightOutlineController", "outline": ["."]},
-                {"type": "Strat_Pickable", "pickableInfo": {"uniqNameID": "soldier", "itemIcon": "circle",
+                {"type": "Strat_Pickable", "pickableInfo": {"uniqNameID": "soldier", "itemIcon": "person",
                                                              "SaveBetweenScenes": True},
                  "MyTurret": ".", "highlight": "."}],
             "children": [

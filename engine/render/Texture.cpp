@@ -120,6 +120,16 @@ const std::vector<Builtin>& Builtins() {
          [](float u, float) {
              return std::pair{1.0f, 1.0f - u};
          }},
+        // A head and shoulders: the icon of a unit on the HUD.
+        {"person", 128, false,
+         [](float u, float v) {
+             const float head = Edge(std::hypot(u - 0.5f, v - 0.73f) - 0.16f, 128);
+             const float r = 0.14f;
+             const float dx = std::max(std::abs(u - 0.5f) - (0.3f - r), 0.0f);
+             const float dy = std::max(std::abs(v - 0.3f) - (0.22f - r), 0.0f);
+             const float body = Edge(std::hypot(dx, dy) - r, 128);
+             return std::pair{1.0f, std::max(head, body)};
+         }},
         {"rounded", 64, false,
          [](float u, float v) {
              const float r = 0.25f;
