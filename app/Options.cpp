@@ -22,6 +22,7 @@ const char* Usage() {
            "  --autoplay          a bot plays with the joystick and HUD buttons\n"
            "  --screenshot FILE   write the last frame to a PNG\n"
            "  --profile           print each scene's CPU time per frame by phase, mean and busiest\n"
+           "                      (with --screenshot every frame is drawn, so rendering counts)\n"
            "  --map               the screenshot is a top-down map of the level\n"
            "  --window WxH        window size in pixels (default 540x960)\n"
            "  --record FILE       write the seed and every input with its frame number to FILE\n"

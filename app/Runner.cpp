@@ -170,7 +170,9 @@ int Run(const Options& opts) {
     const bool windowed = !opts.headless;
     RenderSystem& render = world.System<RenderSystem>();
     render.SetScreenSize(screenW, screenH);
-    render.SetDrawEachFrame(windowed);
+    // A profiled run that has a renderer (a window or a screenshot to take) draws every frame,
+    // so that its render phase is measured too.
+    render.SetDrawEachFrame(windowed || (opts.profile && !opts.screenshot.empty()));
     Window window;
     Inspector inspector; // declared after the window: shut down while the context still lives
     if (windowed || !opts.screenshot.empty()) {

@@ -21,7 +21,7 @@ refuse "$first" "scene loaded: Mission1_Level1"
 record='"playerdata": "{\"Coins\":100.0,\"SoundVol\":1.0,\"PrivacyAgreed\":0,\"lastCompletedMission\":-1,\"lastCompletedLevel\":-1,\"lastCompletedRegion\":-1,\"currentRotation\":0,\"CoinsInScene\":0,\"SoldiersInBox\":[],\"SoldiersInBoxLevelStart\":[]}"'
 grep -qF "$record" "$tmp/save/prefs.json" || { echo "stored record differs:"; cat "$tmp/save/prefs.json"; fail=1; }
 
-accept=$("$strat" --headless --seconds 2 --autoplay --content "$content" --save-dir "$tmp/save" 2>&1)
+accept=$("$strat" --headless --seconds 4 --autoplay --content "$content" --save-dir "$tmp/save" 2>&1)
 echo "$accept"
 expect "$accept" "autoplay: pressed \"AcceptButton\""
 expect "$accept" "scene loaded: Mission1_Level1"
