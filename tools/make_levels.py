@@ -223,10 +223,13 @@ def gate_wall(z, gap=3.0, half_width=20, color="propStone", name="Fence", height
 
 
 def gate_posts(z, gap=3.0, name="GatePosts"):
+    # Two posts and no lintel: from the game camera a beam over the road hides whoever walks
+    # under it.
     return {"name": name, "position": [0, 0, z], "children": [
         part("PostL", "cube", (-gap - 0.4, 1.5, 0), (0.8, 3, 1.1), "propWood"),
         part("PostR", "cube", (gap + 0.4, 1.5, 0), (0.8, 3, 1.1), "propWood"),
-        part("Beam", "cube", (0, 3.2, 0), (2 * gap + 1.8, 0.4, 0.6), "propWood")]}
+        part("CapL", "cube", (-gap - 0.4, 3.1, 0), (1.1, 0.25, 1.4), "team0Dark"),
+        part("CapR", "cube", (gap + 0.4, 3.1, 0), (1.1, 0.25, 1.4), "team0Dark")]}
 
 
 # ---- Level 1: Outpost ----
