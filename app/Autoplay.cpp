@@ -420,8 +420,17 @@ bool Autoplay::Carry(World& world, Strat_Player& player, Plan& plan) {
     plan.walk = true;
     plan.to = best->object().position();
     plan.arrive = 0.8f;
-    // Touching it makes it the candidate: the pick-up button shows.
-    if (UiButton* b = m ? m->PickupButton.get() : nullptr; b && b->activeAndEnabled() && bestD < 2.5f)
+    // Touching it makes it the candidate (it shows outlined) and the pick-up button shows; a
+    // vehicle just left may still be the candidate, and is not boarded again.
+    const auto* outlined = m ? dynamic_cast<const Strat_Pickable*>(m->LastPickable()) : nullptr;
+    if (outlined && outlined->isVehicle) {
+        // Past the soldier, away from the vehicle, until the vehicle is out of reach.
+        const Vec3 soldier = best->object().position();
+        plan.to = soldier + FlatDir(outlined->object().position(), soldier) * 1.5f;
+        plan.arrive = 0.3f;
+    }
+    if (UiButton* b = m ? m->PickupButton.get() : nullptr;
+        b && b->activeAndEnabled() && bestD < 2.5f && outlined && !outlined->isVehicle)
         hands_.Tap(world, *b);
     return true;
 }
