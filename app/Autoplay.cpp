@@ -34,23 +34,25 @@ namespace strat::app {
 
 namespace {
 
-constexpr double kThinkEvery = 0.25;   // seconds between looks at the field
-constexpr double kReadSeconds = 1.5;   // a screen is looked at this long before its button is tapped
-constexpr float kCoinReach = 14;       // loose coins farther than this wait
-constexpr float kFightReach = 16;      // enemies nearer than this are fought
-constexpr float kShootRange = 6.5f;    // inside the sight box (8 each side): stand and shoot
-constexpr float kFacingDeg = 35;       // an enemy this far off the facing is turned to first
-constexpr int kMostTrained = 5;        // soldiers bought per level before other things
-constexpr double kPayGiveUp = 12;      // seconds in a zone that takes nothing
-constexpr float kBossReach = 19;       // bosses hit from this far
-constexpr float kBossHealth = 180;     // more health than this: a boss, not closed on from afar
-constexpr double kHoldSeconds = 25;    // quiet seconds held at a start mark before seeking the fight
-constexpr float kVehicleStandOff = 7;  // a driven vehicle stops this short of its enemy
-constexpr float kVehicleLeash = 15;    // and chases nothing farther than this from the start mark
-constexpr double kVehicleBossWait = 2; // seconds a boss is awaited before the vehicle charges it
-constexpr float kFootLeash = 10;       // on foot, with soldiers at the mark, nothing farther
-constexpr float kSetDownReach = 3.2f;  // carried units are set down this near the start mark
-constexpr float kBehindMark = 2.5f;    // the character holds this far behind the mark
+constexpr double kThinkEvery = 0.25;      // seconds between looks at the field
+constexpr double kReadSeconds = 1.5;      // a screen is looked at this long before its button is tapped
+constexpr float kCoinReach = 14;          // loose coins farther than this wait
+constexpr float kFightReach = 16;         // enemies nearer than this are fought
+constexpr float kShootRange = 6.5f;       // inside the sight box (8 each side): stand and shoot
+constexpr float kFacingDeg = 35;          // an enemy this far off the facing is turned to first
+constexpr int kMostTrained = 5;           // soldiers bought per level before other things
+constexpr double kPayGiveUp = 12;         // seconds in a zone that takes nothing
+constexpr float kBossReach = 19;          // bosses hit from this far
+constexpr float kBossHealth = 180;        // more health than this: a boss, not closed on from afar
+constexpr double kHoldSeconds = 25;       // quiet seconds held at a start mark before seeking the fight
+constexpr float kVehicleStandOff = 7;     // a driven vehicle stops this short of its enemy
+constexpr float kVehicleLeash = 15;       // and chases nothing farther than this from the start mark
+constexpr double kVehicleBossWait = 2;    // seconds a boss is awaited before the vehicle charges it
+constexpr float kFootLeash = 10;          // on foot, with soldiers at the mark, nothing farther
+constexpr float kSetDownReach = 3.2f;     // carried units are set down this near the start mark
+constexpr float kBehindMark = 3.5f;       // the character holds this far behind the mark
+constexpr float kSetDownLine = 2.0f;      // units are set down on a line this far short of it,
+constexpr float kSetDownHalfWidth = 2.5f; // as wide as this each side of the road
 
 float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
@@ -369,6 +371,15 @@ PlayerTriggerStartWave* Autoplay::StartMarkOf(World& world, Region* region) cons
     return nullptr;
 }
 
+Vec3 Autoplay::BackFrom(World& world, Region* region, Vec3 mark) {
+    // From the region's flag toward its start mark: the way back to the base.
+    flags_.clear();
+    world.FindComponents(flags_);
+    for (FlagScript* f : flags_)
+        if (f->MyRegion.get() == region) return FlatDir(f->object().position(), mark);
+    return Vec3(0, 0, -1);
+}
+
 bool Autoplay::Carry(World& world, Strat_Player& player, Plan& plan) {
     Region* region = NextRegion(world);
     PlayerTriggerStartWave* start = StartMarkOf(world, region);
@@ -379,6 +390,15 @@ bool Autoplay::Carry(World& world, Strat_Player& player, Plan& plan) {
     // Near the next start mark with soldiers on board: set them down, one tap at a time.
     if (carried > 0 && Flat(at, mark) < kSetDownReach) {
         plan.what = "setting down the carried units";
+        // Walking slowly to and fro across the road just short of the mark, so that the units
+        // stand in a line across the way the enemy comes, not in one heap.
+        const Vec3 back = BackFrom(world, region, mark);
+        const Vec3 side(-back.z, 0, back.x);
+        plan.walk = true;
+        plan.strength = 0.35f;
+        plan.arrive = 0.3f;
+        plan.to = mark + back * kSetDownLine + side * (setDownLeft_ ? -kSetDownHalfWidth : kSetDownHalfWidth);
+        if (Flat(at, plan.to) < 0.5f) setDownLeft_ = !setDownLeft_;
         if (world.time().time >= nextPanelTap_) {
             std::vector<Strat_PickupButton*> buttons;
             world.FindComponents(buttons);
@@ -529,12 +549,7 @@ bool Autoplay::Advance(World& world, Plan& plan) {
         plan.arrive = 0.4f;
         // The fight comes to the soldiers set down here: just behind them is where to hold and
         // fall back to, so that what comes meets them first.
-        home_ = plan.to;
-        std::vector<FlagScript*> flags;
-        world.FindComponents(flags);
-        for (FlagScript* f : flags)
-            if (f->MyRegion.get() == region)
-                home_ = plan.to + FlatDir(f->object().position(), plan.to) * kBehindMark;
+        home_ = plan.to + BackFrom(world, region, plan.to) * kBehindMark;
         quietSince_ = world.time().time;
         return true;
     }

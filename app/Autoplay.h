@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace strat {
+class FlagScript;
 class PlayerTriggerStartWave;
 class Region;
 class Strat_HealthController;
@@ -76,6 +77,8 @@ private:
     // The next region to take, and its start mark while it can still be started.
     Region* NextRegion(World& world) const;
     PlayerTriggerStartWave* StartMarkOf(World& world, Region* region) const;
+    // The flat direction from a region's flag to its start mark (back toward the base).
+    Vec3 BackFrom(World& world, Region* region, Vec3 mark);
     bool NearestCoin(World& world, Vec3 at, float reach, Vec3& where);
     // Steers toward the plan's point along the navigation mesh.
     void Act(World& world, Strat_Player& player);
@@ -123,6 +126,8 @@ private:
     std::vector<Strat_PayZone*> zones_;
     std::vector<Strat_PlayerVehicle*> vehicles_;
     std::vector<UiButton*> buttons_;
+    std::vector<FlagScript*> flags_;
+    bool setDownLeft_ = false; // the set-down walk's next end
     static constexpr size_t kScreenCount = 3;
     double screenSince_[kScreenCount] = {-1, -1, -1}; // when each screen's button came up (unscaled), or -1
 };

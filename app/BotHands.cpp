@@ -34,7 +34,12 @@ bool BotHands::Centre(UiButton& button, Vec2& centre) {
     Vec3 c[4];
     rect->GetWorldCorners(c);
     centre = (Vec2(c[0]) + Vec2(c[2])) * 0.5f;
-    return true;
+    // A button under another screen (the fail screen over the win screen) is not on screen: a
+    // tap there presses what covers it.
+    const UiElement* top = button.world().System<UiSystem>().Raycast(centre);
+    for (const SceneObject* o = top ? &top->object() : nullptr; o; o = o->parent())
+        if (o == &button.object()) return true;
+    return false;
 }
 
 void BotHands::BeginFrame(World& world) {

@@ -241,13 +241,15 @@ def outpost():
     r0 = region(0, z0s[0], guards=[(-2.5, 9), (2.5, 9)], gates=[-7, 7], downtime=8, waves=[
         [lambda g: walkers(g[0], 2, 2, 2.5, damage=1)],
         [lambda g: walkers(g[1], 2, 2, 2.5, damage=1), lambda g: cars(g[0], 1, 8, damage=1)],
-        [lambda g: walkers(g[0], 2, 2, 2.5, damage=1), lambda g: walkers(g[1], 2, 4, 2.5, damage=1)]])
+        [lambda g: walkers(g[0], 2, 2, 2.5, damage=1), lambda g: walkers(g[1], 2, 4, 2.5, damage=1)],
+        [lambda g: walkers(g[1], 3, 2, 2.5, damage=1), lambda g: cars(g[0], 1, 6, damage=1)]])
     # The first level's bosses are the first a player meets: they hit softly.
     r1 = region(1, z0s[1], guards=[(-3, 9), (3, 9)], gates=[-7, 7], downtime=8,
                 boss={"shooter": True, "hp": 300, "shooterHp": 200, "damage": 4, "shooterDamage": 4},
                 waves=[[lambda g: walkers(g[0], 2, 2, damage=1), lambda g: walkers(g[1], 1, 3, damage=1)],
                        [lambda g: walkers(g[0], 2, 2, 1.4, damage=1), lambda g: walkers(g[1], 2, 4, damage=1)],
-                       [lambda g: walkers(g[0], 3, 2, 2, damage=1), lambda g: cars(g[1], 1, 6, damage=1)]],
+                       [lambda g: walkers(g[0], 3, 2, 2, damage=1), lambda g: cars(g[1], 1, 6, damage=1)],
+                       [lambda g: walkers(g[0], 3, 2, 2, damage=1), lambda g: walkers(g[1], 3, 3, 2, damage=1)]],
                 ally_extra=["/Win"])
     objects = camera + ground(-14, 66, blockers=gate_wall(32)) + [
         gate_posts(32),

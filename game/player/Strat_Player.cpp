@@ -444,6 +444,9 @@ void Strat_Player::RestartStage() { StartRoutine(DelayedRestart()); }
 
 Routine Strat_Player::DelayedRestart() {
     co_await WaitSeconds{2};
+    // A level already won stays won: a fall to what is left of the last wave neither freezes
+    // the win sequence nor puts the fail screen over the win screen.
+    if (PickPlaceHud::Of(world()).DisablePlacing()) co_return;
     world().SetTimeScale(0);
     if (auto& show = LinksOf(world()).showFailScreen) show();
 }

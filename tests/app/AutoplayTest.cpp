@@ -82,7 +82,7 @@ TEST(AutoplayTest, AResumedOutpostIsFinishedFromItsCheckpoint) {
     o.seed = 1;
     o.saveDir = saves.path();
     {
-        o.seconds = 85;
+        o.seconds = 115;
         LogCapture log;
         EXPECT_EQ(app::Run(o), 0);
         ASSERT_TRUE(log.Contains("Mission1_Level1: lowering the flag of region 0"));

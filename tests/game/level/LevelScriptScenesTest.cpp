@@ -144,5 +144,21 @@ TEST_F(LevelScriptScenesTest, TheWinSequenceGathersTheSoldiersShowsTheWinScreenT
     EXPECT_EQ(world->activeSceneName(), "Mission1_Level2");
 }
 
+TEST_F(LevelScriptScenesTest, ACharacterThatFallsAfterTheWinLeavesTheLevelWon) {
+    auto* win = world->CreateObject("Win")->AddComponent<GatherTroopsAndWin>();
+    win->WinScreenDelay = 2;
+    win->AutoChangeScene = false;
+    Frames(1);
+    int failScreens = 0;
+    Strat_Player::LinksOf(*world).showFailScreen = [&] { ++failScreens; };
+    Strat_DamageInstance kill;
+    kill.Damage = 1e6f;
+    player->MyHealthController->DealDamage(kill);
+    Seconds(3);
+    EXPECT_EQ(failScreens, 0);
+    EXPECT_EQ(world->time().timeScale, 1);
+    EXPECT_TRUE(manager->WinScreen->activeSelf());
+}
+
 } // namespace
 } // namespace strat::testing
