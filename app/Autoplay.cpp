@@ -71,6 +71,12 @@ bool TrainsUnits(World& world, const Strat_PayZone& z) {
                        [&](Strat_Barracks* b) { return b->BuyZone.get() == &z; });
 }
 
+// What a zone buys, as its sign tells a player: the building it belongs to.
+std::string ZoneName(const Strat_PayZone& z) {
+    const SceneObject* owner = z.object().parent();
+    return owner ? owner->name() : z.object().name();
+}
+
 bool ZoneOpen(const Strat_PayZone& z) {
     return z.activeAndEnabled() && z.FilledAction && z.FilledIn + z.Cache < z.Cost;
 }
@@ -310,7 +316,7 @@ bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
     if (Strat_PayZone* z = paying_.get()) {
         const bool taking = ZoneOpen(*z) && coins > 0 && world.time().time - payingSince_ < kPayGiveUp;
         if (taking || z->Cache > 0) {
-            plan.what = "paying at " + z->object().name();
+            plan.what = "paying at " + ZoneName(*z);
             plan.walk = true;
             plan.to = z->object().position();
             plan.arrive = 0.9f; // inside the mark; its middle may be out of reach
@@ -347,7 +353,7 @@ bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
     if (!best) return false;
     paying_ = best;
     payingSince_ = world.time().time;
-    plan.what = "buying at " + best->object().name();
+    plan.what = "buying at " + ZoneName(*best);
     plan.walk = true;
     plan.to = best->object().position();
     plan.arrive = 0.9f;
