@@ -34,6 +34,17 @@ void Play(const char* scene, double seconds, BotRun& run) {
     for (const auto& l : run.log.lines) run.wins += l.text.find("autoplay: won") != std::string::npos;
 }
 
+// A headless bot run of the campaign on its own save folder, seed 1, for `seconds`.
+Options BotOptions(const testing::TempDir& saves, double seconds) {
+    Options o;
+    o.headless = true;
+    o.autoplay = true;
+    o.seed = 1;
+    o.seconds = seconds;
+    o.saveDir = saves.path();
+    return o;
+}
+
 TEST(AutoplayTest, WinsAreReportedOnlyWhenTheNextLevelOpens) {
     // A placeholder opened on its own has no campaign: the key does nothing, and the bot says
     // so once.
@@ -59,14 +70,8 @@ TEST(AutoplayTest, TheBotWinsOutpostByTheJoystickAndButtonsAlone) {
     // A whole run as a player makes it, from the consent on: the first level is won (the next
     // one opens) within its first few game minutes, with no debug key.
     testing::TempDir saves;
-    Options o;
-    o.headless = true;
-    o.autoplay = true;
-    o.seed = 1;
-    o.seconds = 260;
-    o.saveDir = saves.path();
     LogCapture log;
-    EXPECT_EQ(app::Run(o), 0);
+    EXPECT_EQ(app::Run(BotOptions(saves, 260)), 0);
     EXPECT_TRUE(log.Contains("scene loaded: Mission1_Level2"));
     EXPECT_TRUE(log.Contains("Mission1_Level1: lowering the flag of region 1"));
     EXPECT_FALSE(log.Contains("with the debug key"));
@@ -76,23 +81,16 @@ TEST(AutoplayTest, AResumedOutpostIsFinishedFromItsCheckpoint) {
     // The player quits after taking the first camp; launched again on the same save, the level
     // opens at that camp (region 0 is not played again) and the bot wins it from there.
     testing::TempDir saves;
-    Options o;
-    o.headless = true;
-    o.autoplay = true;
-    o.seed = 1;
-    o.saveDir = saves.path();
     {
-        o.seconds = 115;
         LogCapture log;
-        EXPECT_EQ(app::Run(o), 0);
+        EXPECT_EQ(app::Run(BotOptions(saves, 115)), 0);
         ASSERT_TRUE(log.Contains("Mission1_Level1: lowering the flag of region 0"));
         // Only a captured region sends the bot on to the next one.
         ASSERT_TRUE(log.Contains("Mission1_Level1: starting region 1"));
         ASSERT_FALSE(log.Contains("autoplay: won"));
     }
-    o.seconds = 200;
     LogCapture log;
-    EXPECT_EQ(app::Run(o), 0);
+    EXPECT_EQ(app::Run(BotOptions(saves, 200)), 0);
     EXPECT_TRUE(log.Contains("scene loaded: Mission1_Level1"));
     EXPECT_FALSE(log.Contains("Mission1_Level1: starting region 0"));
     EXPECT_TRUE(log.Contains("autoplay: won \"Mission1_Level1\""));
