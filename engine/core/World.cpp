@@ -6,6 +6,7 @@
 #include "engine/input/InputTap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace strat {
@@ -54,6 +55,7 @@ World::~World() {
     for (Routine::Handle h : routines_) h.destroy();
     routines_.clear();
     systemOrder_.clear();
+    systemsByKey_.clear();
     systems_.clear();
 }
 
@@ -246,7 +248,31 @@ SceneObject* World::InstantiateAt(const SceneObject& original, SceneObject* pare
 
 // ---------------------------------------------------------------- lifecycle
 
+void World::IndexComponent(Component& c) {
+    const uint32_t type = c.castType();
+    if (type >= byType_.size()) byType_.resize(type + 1);
+    ByType& entry = byType_[type];
+    if (!entry.met) {
+        entry.met = true;
+        typesSeen_.push_back(type);
+    }
+    std::vector<Component*>& list = entry.items;
+    c.typeIndex_ = static_cast<uint32_t>(list.size());
+    list.push_back(&c);
+}
+
+void World::UnindexComponent(Component& c) {
+    if (c.typeIndex_ == UINT32_MAX) return;
+    std::vector<Component*>& list = byType_[c.castType()].items;
+    Component* last = list.back();
+    list[c.typeIndex_] = last;
+    last->typeIndex_ = c.typeIndex_;
+    list.pop_back();
+    c.typeIndex_ = UINT32_MAX;
+}
+
 void World::OnComponentAttached(Component& c) {
+    if (!c.object_->isTemplate()) IndexComponent(c);
     if (building_ > 0 || !c.object_->activeInTree_) return;
     c.created_ = true;
     c.OnCreate();
@@ -424,6 +450,7 @@ void World::DestroyComponentNow(Component& c) {
         c.startQueued_ = false;
     }
     UnlistHooks(c);
+    UnindexComponent(c);
     auto& comps = c.object_->components_;
     for (size_t i = 0; i < comps.size(); ++i)
         if (comps[i].get() == &c) {
@@ -693,11 +720,18 @@ void World::FinishSceneLoad() {
 
 // ---------------------------------------------------------------- systems
 
-void World::AddSystem(std::type_index key, std::unique_ptr<WorldSystem> s) {
+uint32_t detail::NextSystemKey() {
+    static std::atomic<uint32_t> next{0};
+    return next++;
+}
+
+void World::AddSystem(std::type_index type, uint32_t key, std::unique_ptr<WorldSystem> s) {
     s->world_ = this;
     systemOrder_.push_back(s.get());
     WorldSystem& added = *s;
-    systems_[key] = std::move(s);
+    if (key >= systemsByKey_.size()) systemsByKey_.resize(key + 1, nullptr);
+    systemsByKey_[key] = s.get();
+    systems_[type] = std::move(s);
     systemsDirty_ = true;
     added.OnAttached();
 }
