@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace strat {
@@ -213,6 +215,79 @@ bool BuildTile(const BakeInput& in, const TileConfig& tc, dtTileCacheCompressor&
     return ok;
 }
 
+// Recent bakes by their whole input. Reloading a scene (a restart from a checkpoint) bakes the
+// same geometry on the same grid again, and the layers are a function of exactly that, so a
+// repeat copies the kept layers instead of voxelizing again. The input is compared in full, not
+// by a hash, so a different scene can never be handed another's mesh.
+struct BakeCacheEntry {
+    std::vector<float> verts;
+    std::vector<unsigned char> areas;
+    std::vector<Block> blocks;
+    TileConfig tc;
+    int tw = 0, th = 0;
+    std::vector<std::vector<std::vector<unsigned char>>> tiles; // per tile, per layer
+};
+
+struct BakeCache {
+    static constexpr size_t kEntries = 4; // a few levels' worth; a level's layers are small
+    std::mutex mutex;
+    std::vector<BakeCacheEntry> entries; // most recently used first
+};
+
+BakeCache& TheBakeCache() {
+    static BakeCache cache;
+    return cache;
+}
+
+bool SameInput(const BakeCacheEntry& e, const BakeInput& in, const TileConfig& tc, int tw, int th) {
+    return e.tw == tw && e.th == th && std::memcmp(&e.tc, &tc, sizeof tc) == 0 && e.verts == in.verts &&
+           e.areas == in.areas && e.blocks.size() == in.blocks.size() &&
+           (in.blocks.empty() ||
+            std::memcmp(e.blocks.data(), in.blocks.data(), in.blocks.size() * sizeof(Block)) == 0);
+}
+
+// Fills tiles from the cache; false when this input was not baked lately.
+bool CachedLayers(const BakeInput& in, const TileConfig& tc, int tw, int th,
+                  std::vector<std::vector<LayerData>>& tiles) {
+    BakeCache& cache = TheBakeCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    for (size_t k = 0; k < cache.entries.size(); ++k) {
+        BakeCacheEntry& e = cache.entries[k];
+        if (!SameInput(e, in, tc, tw, th)) continue;
+        for (size_t t = 0; t < e.tiles.size(); ++t)
+            for (const std::vector<unsigned char>& blob : e.tiles[t]) {
+                LayerData d;
+                d.size = int(blob.size());
+                d.data = static_cast<unsigned char*>(dtAlloc(blob.size(), DT_ALLOC_PERM));
+                if (!d.data) return false; // the caller frees what was copied and bakes afresh
+                std::memcpy(d.data, blob.data(), blob.size());
+                tiles[t].push_back(d);
+            }
+        std::rotate(cache.entries.begin(), cache.entries.begin() + long(k),
+                    cache.entries.begin() + long(k) + 1);
+        return true;
+    }
+    return false;
+}
+
+void KeepLayers(const BakeInput& in, const TileConfig& tc, int tw, int th,
+                const std::vector<std::vector<LayerData>>& tiles) {
+    BakeCacheEntry e;
+    e.verts = in.verts;
+    e.areas = in.areas;
+    e.blocks = in.blocks;
+    e.tc = tc;
+    e.tw = tw;
+    e.th = th;
+    e.tiles.resize(tiles.size());
+    for (size_t t = 0; t < tiles.size(); ++t)
+        for (const LayerData& d : tiles[t]) e.tiles[t].emplace_back(d.data, d.data + d.size);
+    BakeCache& cache = TheBakeCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.entries.insert(cache.entries.begin(), std::move(e));
+    if (cache.entries.size() > BakeCache::kEntries) cache.entries.pop_back();
+}
+
 unsigned int NextPow2(unsigned int v) {
     unsigned int p = 1;
     while (p < v) p <<= 1;
@@ -323,26 +398,32 @@ bool NavMeshSystem::Bake(const NavSettings& settings) {
     const int tw = std::max(1, int(std::ceil((in.bmax.x - in.bmin.x) / tc.tileWorld)));
     const int th = std::max(1, int(std::ceil((in.bmax.z - in.bmin.z) / tc.tileWorld)));
 
-    // Tiles are independent: voxelize them on a few threads, then hand them over in order.
     std::vector<std::vector<LayerData>> tiles(size_t(tw) * size_t(th));
-    std::atomic<int> next{0};
-    std::atomic<bool> failed{false};
-    auto work = [&] {
-        for (int i = next++; i < tw * th; i = next++)
-            if (!BuildTile(in, tc, core_->compressor, i % tw, i / tw, tiles[size_t(i)])) failed = true;
+    auto freeTiles = [&] {
+        for (auto& t : tiles) {
+            for (LayerData& d : t) dtFree(d.data);
+            t.clear();
+        }
     };
-    const int threads =
-        std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(8, (tw * th + 7) / 8));
-    std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    std::atomic<bool> failed{false};
+    if (!CachedLayers(in, tc, tw, th, tiles)) {
+        freeTiles();
+        // Tiles are independent: voxelize them on a few threads, then hand them over in order.
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int i = next++; i < tw * th; i = next++)
+                if (!BuildTile(in, tc, core_->compressor, i % tw, i / tw, tiles[size_t(i)])) failed = true;
+        };
+        const int threads =
+            std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(8, (tw * th + 7) / 8));
+        std::vector<std::thread> pool;
+        for (int i = 1; i < threads; ++i) pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool) t.join();
+        if (!failed) KeepLayers(in, tc, tw, th, tiles);
+    }
     int layers = 0;
     for (const auto& t : tiles) layers += int(t.size());
-    auto freeTiles = [&] {
-        for (auto& t : tiles)
-            for (LayerData& d : t) dtFree(d.data);
-    };
     if (failed) {
         freeTiles();
         log::Error("navigation: the mesh could not be built (out of memory or too many regions in a tile)");

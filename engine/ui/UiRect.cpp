@@ -29,6 +29,19 @@ std::optional<Rect> LayoutRectOf(const SceneObject& o) {
     return std::nullopt;
 }
 
+std::optional<Rect> LayoutRectIn(const SceneObject& o, const std::optional<Rect>& parentRect) {
+    Canvas* canvas = o.GetComponent<Canvas>();
+    if (canvas && canvas->screenSpace()) return Rect{Vec2(0), canvas->size()};
+    if (UiRect* r = o.GetComponent<UiRect>()) return r->RectIn(parentRect);
+    if (canvas) return Rect{};
+    return std::nullopt;
+}
+
+Rect UiRect::RectIn(const std::optional<Rect>& parentRect) const {
+    const Vec2 s = parentRect ? parentRect->size * (AnchorMax - AnchorMin) + Size : Size;
+    return {-Pivot * s, s};
+}
+
 Vec2 UiRect::size() const {
     if (Canvas* c = ScreenCanvasOn(object())) return c->size();
     if (const SceneObject* p = object().parent())
@@ -63,8 +76,12 @@ void UiRect::Apply() {
     SceneObject& o = object();
     if (o.GetComponent<Canvas>()) return; // canvases place themselves or are placed in the world
     const SceneObject* parent = o.parent();
-    const std::optional<Rect> pr = parent ? LayoutRectOf(*parent) : std::nullopt;
-    if (!pr) return;
+    ApplyIn(parent ? LayoutRectOf(*parent) : std::nullopt);
+}
+
+void UiRect::ApplyIn(const std::optional<Rect>& pr) {
+    SceneObject& o = object();
+    if (!pr || o.GetComponent<Canvas>()) return;
     const Vec2 ref = pr->min + pr->size * (AnchorMin + (AnchorMax - AnchorMin) * Pivot);
 
     const bool positionEdited = applied_ && AnchoredPosition != appliedPosition_;
