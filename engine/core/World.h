@@ -145,12 +145,21 @@ public:
     SceneObject* FindByPath(std::string_view path) const; // "/Root/Child"
     // Both visit only objects that hold a matching class (the by-class index below), in the
     // order of the world's object slots, as a walk over every object would.
+    // Whether components of that class are (or implement) a T; the sample, one of them, is only
+    // read the first time the pair is met.
+    template <class T>
+    static bool ClassCasts(uint32_t type, Component* sample) {
+        const std::vector<int32_t>& offsets = detail::castCache<T>.offsets;
+        if (type < offsets.size() && offsets[type] != detail::kCastUnknown)
+            return offsets[type] != detail::kCastNo;
+        return detail::Cast<T>(sample) != nullptr;
+    }
     template <class T>
     T* FindComponent(bool includeInactive = false) const {
         SceneObject* best = nullptr;
         for (uint32_t type : typesSeen_) {
             const std::vector<Component*>& list = byType_[type].items;
-            if (list.empty() || !detail::Cast<T>(list.front())) continue;
+            if (list.empty() || !ClassCasts<T>(type, list.front())) continue;
             for (Component* listed : list) {
                 SceneObject* o = listed->object_;
                 if (best && o->worldIndex_ >= best->worldIndex_) continue;
@@ -167,7 +176,7 @@ public:
         holders.clear();
         for (uint32_t type : typesSeen_) {
             const std::vector<Component*>& list = byType_[type].items;
-            if (list.empty() || !detail::Cast<T>(list.front())) continue;
+            if (list.empty() || !ClassCasts<T>(type, list.front())) continue;
             for (Component* listed : list) {
                 SceneObject* o = listed->object_;
                 if (!o->destroyQueued_ && (includeInactive || o->activeInTree_)) holders.push_back(o);

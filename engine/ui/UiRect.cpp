@@ -29,14 +29,6 @@ std::optional<Rect> LayoutRectOf(const SceneObject& o) {
     return std::nullopt;
 }
 
-std::optional<Rect> LayoutRectIn(const SceneObject& o, const std::optional<Rect>& parentRect) {
-    Canvas* canvas = o.GetComponent<Canvas>();
-    if (canvas && canvas->screenSpace()) return Rect{Vec2(0), canvas->size()};
-    if (UiRect* r = o.GetComponent<UiRect>()) return r->RectIn(parentRect);
-    if (canvas) return Rect{};
-    return std::nullopt;
-}
-
 Rect UiRect::RectIn(const std::optional<Rect>& parentRect) const {
     const Vec2 s = parentRect ? parentRect->size * (AnchorMax - AnchorMin) + Size : Size;
     return {-Pivot * s, s};
@@ -81,7 +73,7 @@ void UiRect::Apply() {
 
 void UiRect::ApplyIn(const std::optional<Rect>& pr) {
     SceneObject& o = object();
-    if (!pr || o.GetComponent<Canvas>()) return;
+    if (!pr) return;
     const Vec2 ref = pr->min + pr->size * (AnchorMin + (AnchorMax - AnchorMin) * Pivot);
 
     const bool positionEdited = applied_ && AnchoredPosition != appliedPosition_;

@@ -54,7 +54,8 @@ public:
     // top-down every frame; anyone may call it sooner.
     void Apply();
     // Apply with the parent's layout rectangle already known (the UI system's top-down pass
-    // hands each level's rectangle down instead of walking up for every rect).
+    // hands each level's rectangle down instead of walking up for every rect), for an object
+    // without a canvas.
     void ApplyIn(const std::optional<Rect>& parentRect);
     // rect() for an object without a screen-space canvas, given its parent's layout rectangle.
     Rect RectIn(const std::optional<Rect>& parentRect) const;
@@ -72,7 +73,5 @@ private:
 // The rectangle children of this object are laid out in (local units), or nothing when the
 // object is not part of a UI: a screen-space canvas gives the screen, a rect gives its rect.
 std::optional<Rect> LayoutRectOf(const SceneObject& o);
-// The same, given the rectangle of the object's parent (LayoutRectOf of the parent).
-std::optional<Rect> LayoutRectIn(const SceneObject& o, const std::optional<Rect>& parentRect);
 
 } // namespace strat

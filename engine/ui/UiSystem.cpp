@@ -83,8 +83,24 @@ namespace {
 void LayoutTree(SceneObject& o, const std::optional<Rect>& rect) {
     for (SceneObject* child : o.children()) {
         if (!child->activeInTree()) continue;
-        if (UiRect* r = child->GetComponent<UiRect>()) r->ApplyIn(rect);
-        LayoutTree(*child, LayoutRectIn(*child, rect));
+        // One look at the components for both lookups (each the first of its class, as
+        // GetComponent finds it).
+        UiRect* r = nullptr;
+        Canvas* canvas = nullptr;
+        for (const auto& c : child->components()) {
+            if (c->destroyQueued()) continue;
+            if (!r) r = detail::Cast<UiRect>(c.get());
+            if (!canvas) canvas = detail::Cast<Canvas>(c.get());
+        }
+        if (r && !canvas) r->ApplyIn(rect); // canvases place themselves or are placed in the world
+        std::optional<Rect> inner;
+        if (canvas && canvas->screenSpace())
+            inner = Rect{Vec2(0), canvas->size()};
+        else if (r)
+            inner = r->RectIn(rect);
+        else if (canvas)
+            inner = Rect{};
+        LayoutTree(*child, inner);
     }
 }
 
