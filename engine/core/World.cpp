@@ -71,7 +71,34 @@ SceneObject* World::NewObject(std::string name, int scene) {
         o->worldIndex_ = objects_.size();
         objects_.push_back(o);
     }
+    inPlay_ += o->activeInTree_;
     return o;
+}
+
+size_t World::ActiveBelow(const SceneObject& root) {
+    // The objects active under an active root: the ones reached through own-active children.
+    size_t n = 0;
+    std::vector<SceneObject*>& stack = activeStack_;
+    const size_t base = stack.size();
+    stack.push_back(const_cast<SceneObject*>(&root));
+    while (stack.size() > base) {
+        const SceneObject* o = stack.back();
+        stack.pop_back();
+        ++n;
+        for (SceneObject* c : o->children_)
+            if (c->activeSelf_ && c->scene_ != kTemplateScene) stack.push_back(c);
+    }
+    return n;
+}
+
+void World::RefreshActiveCounted(SceneObject& o, bool parentActive) {
+    const bool was = o.activeInTree_;
+    o.RefreshActive(parentActive);
+    // The subtree follows its root: when the root's flag stays, so do all of theirs.
+    if (o.activeInTree_ && !was)
+        inPlay_ += ActiveBelow(o);
+    else if (!o.activeInTree_ && was)
+        inPlay_ -= ActiveBelow(o);
 }
 
 SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
@@ -79,7 +106,7 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     if (parent) {
         o->parent_ = parent;
         parent->AddChild(*o);
-        o->RefreshActive(parent->activeInTree_);
+        RefreshActiveCounted(*o, parent->activeInTree_);
     }
     return o;
 }
@@ -189,7 +216,9 @@ SceneObject* World::CopyTree(const SceneObject& src, SceneObject* parent, int sc
         parent->AddChild(*o);
     }
     // Set as the tree is built: a content copy of a template gets no refresh afterwards.
+    inPlay_ -= o->activeInTree_;
     o->activeInTree_ = (!parent || parent->activeInTree_) && o->activeSelf_ && scene != kTemplateScene;
+    inPlay_ += o->activeInTree_;
     map[&src] = o;
     for (const auto& sc : src.components_) {
         if (sc->destroyQueued_ || !sc->type_ || !sc->type_->create) continue;
@@ -240,7 +269,7 @@ SceneObject* World::InstantiateAt(const SceneObject& original, SceneObject* pare
     if (parent) copy->SetParent(parent, false);
     if (position) copy->SetPosition(*position);
     if (rotation) copy->SetRotation(*rotation);
-    copy->RefreshActive(parent ? parent->activeInTree_ : true);
+    RefreshActiveCounted(*copy, parent ? parent->activeInTree_ : true);
     --building_;
     ActivateTree(*copy);
     return copy;
@@ -330,13 +359,13 @@ void World::ActivateTree(SceneObject& root) {
 
 void World::OnActiveChanged(SceneObject& o) {
     const bool wasActive = o.activeInTree_;
-    o.RefreshActive(o.parent_ ? o.parent_->activeInTree_ : true);
+    RefreshActiveCounted(o, o.parent_ ? o.parent_->activeInTree_ : true);
     ApplyActive(o, wasActive);
 }
 
 void World::OnParentChanged(SceneObject& o) {
     const bool wasActive = o.activeInTree_;
-    o.RefreshActive(o.parent_ ? o.parent_->activeInTree_ : true);
+    RefreshActiveCounted(o, o.parent_ ? o.parent_->activeInTree_ : true);
     if (wasActive != o.activeInTree_) ApplyActive(o, wasActive);
 }
 
@@ -498,6 +527,7 @@ void World::DestroyChildless(SceneObject& o) {
     if (o.parent_) o.parent_->RemoveChild(o);
     o.parent_ = nullptr;
     objects_[o.worldIndex_] = nullptr;
+    inPlay_ -= o.activeInTree_;
     freeObjectSlots_.push_back(o.worldIndex_);
     delete &o;
 }

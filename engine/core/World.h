@@ -193,6 +193,8 @@ public:
             if (o) f(*o);
     }
     size_t objectCount() const;
+    // Objects active in the scenes (templates never are), kept as activity changes: no walk.
+    size_t objectsInPlay() const { return inPlay_; }
 
     // ---- templates ----
     // The stored template of that name (loaded from content on first use), or null with an
@@ -312,6 +314,9 @@ private:
     void UnloadScenes(int keep);
     SceneObject* InstantiateAt(const SceneObject& original, SceneObject* parent, const Vec3* position,
                                const Quat* rotation);
+    // RefreshActive of a tree, keeping the count of objects in play.
+    void RefreshActiveCounted(SceneObject& o, bool parentActive);
+    size_t ActiveBelow(const SceneObject& o);
     void RunPhysicsTicks();
     void ResumeRoutines(WaitKind kind);
     void Resume(Routine::Handle h);
@@ -331,6 +336,7 @@ private:
     std::unique_ptr<HostServices> services_;
 
     std::vector<SceneObject*> objects_; // owning (freed in DestroyNow); null holes reused
+    size_t inPlay_ = 0;                 // of objects_, those active in the tree
     std::vector<size_t> freeObjectSlots_;
     std::array<std::vector<Component*>, 3> hookLists_;
     bool hookHoles_ = false;

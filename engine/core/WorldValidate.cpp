@@ -108,6 +108,7 @@ std::vector<std::string> World::Validate() const {
     size_t listedFromObjects[3] = {0, 0, 0};
     size_t queuedFromObjects = 0;
     size_t indexedFromObjects = 0;
+    size_t inPlay = 0;
     size_t freeSlots = 0;
     for (size_t i = 0; i < objects_.size(); ++i) {
         const SceneObject* o = objects_[i];
@@ -119,6 +120,7 @@ std::vector<std::string> World::Validate() const {
             out.push_back(fmt::format("{}: world index {} but kept at {}", o->Path(), o->worldIndex_, i));
         if (o->world_ != this) out.push_back(fmt::format("{}: belongs to another world", o->Path()));
         ValidateObject(*o, out);
+        inPlay += o->activeInTree_;
         for (const auto& c : o->components_) {
             for (int k = 0; k < 3; ++k) listedFromObjects[k] += c->hookIndex_[k] >= 0;
             queuedFromObjects += c->startQueued_;
@@ -156,6 +158,8 @@ std::vector<std::string> World::Validate() const {
             out.push_back(fmt::format("hook list {} holds {} components, the objects list {}", k, entries,
                                       listedFromObjects[k]));
     }
+    if (inPlay != inPlay_)
+        out.push_back(fmt::format("{} objects active in the tree, {} counted in play", inPlay, inPlay_));
     size_t indexed = 0;
     for (const ByType& entry : byType_) indexed += entry.items.size();
     if (indexed != indexedFromObjects)
