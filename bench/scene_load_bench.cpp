@@ -1,8 +1,10 @@
 // Loading the first mission's levels from the shipped content, headless.
 //   BM_FirstLoad   a fresh world opens the level: templates read, scene parsed and built, the
-//                  navigation mesh baked, then the first frame.
+//                  navigation mesh built, then the first frame. The baked layers are kept per
+//                  process, so after the first round only the first-ever bake is missing.
 //   BM_Reload      the open level is loaded again, as a restart from a checkpoint does: the
-//                  parsed scene file and the baked mesh layers are reused.
+//                  parsed scene file is reused, and the baked layers whenever the geometry
+//                  comes in the same order (objects land in reused slots, so not always).
 // Counter: heap allocations per load (bench/shared/AllocCounter).
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
