@@ -64,10 +64,13 @@ void UiSystem::Visit(SceneObject& o, int canvas, bool sync) {
     for (const auto& c : o.components()) {
         Component* comp = c.get();
         if (comp->destroyQueued() || !comp->enabled()) continue;
-        // The cast tables answer per class: an index and a compare, no dynamic_cast.
-        if (sync)
+        // The cast tables answer per class: an index and a compare, no dynamic_cast. A sync
+        // pass lists nothing: hit tests and drawing flatten again for themselves.
+        if (sync) {
             if (IUiSync* s = detail::Cast<IUiSync>(comp)) s->UiSync();
-        if (UiElement* e = detail::Cast<UiElement>(comp)) order_.push_back({e, canvas});
+        } else if (UiElement* e = detail::Cast<UiElement>(comp)) {
+            order_.push_back({e, canvas});
+        }
     }
     for (SceneObject* child : o.children()) Visit(*child, canvas, sync);
 }
@@ -123,12 +126,18 @@ bool HitElement(const UiElement& e, const Ray& ray, float& distance) {
 }
 } // namespace
 
-void UiSystem::Layout() {
-    CollectRoots();
-    for (Canvas* c : roots_) {
+namespace {
+void LayoutRoots(const std::vector<Canvas*>& roots) {
+    for (Canvas* c : roots) {
         c->Apply();
         LayoutTree(c->object(), LayoutRectOf(c->object()));
     }
+}
+} // namespace
+
+void UiSystem::Layout() {
+    CollectRoots();
+    LayoutRoots(roots_);
 }
 
 void UiSystem::RaycastAll(Vec2 p, std::vector<UiElement*>& hits) {
@@ -238,7 +247,9 @@ void UiSystem::OnInput() {
 void UiSystem::OnLateUpdate(float) {
     CollectRoots();
     Flatten(true);
-    Layout();
+    // Syncing changes looks only (tints, fills, colours, a slider's handle anchors), never which
+    // canvases there are or how they nest: the roots just collected still stand.
+    LayoutRoots(roots_);
 }
 
 void UiSystem::OnAttached() { world().System<RenderSystem>().AddContributor(this); }
