@@ -3,8 +3,8 @@
 //                  navigation mesh built, then the first frame. The baked layers are kept per
 //                  process, so after the first round only the first-ever bake is missing.
 //   BM_Reload      the open level is loaded again, as a restart from a checkpoint does: the
-//                  parsed scene file is reused, and the baked layers whenever the geometry
-//                  comes in the same order (objects land in reused slots, so not always).
+//                  parsed scene file is reused, and the baked layers of every tile whose
+//                  input was seen before.
 // Counter: heap allocations per load (bench/shared/AllocCounter).
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
