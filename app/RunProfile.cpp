@@ -28,8 +28,7 @@ void RunProfile::Frame(const World& world) {
     gameSeconds_ += world.time().deltaTime;
     for (size_t i = 0; i < sum_.size(); ++i) sum_[i] += p.lastMs[i];
     sumFrame_ += p.lastFrameMs;
-    size_t objects = 0; // in play: active in the scene
-    world.ForEachObject([&](const SceneObject& o) { objects += !o.isTemplate() && o.activeInTree(); });
+    const size_t objects = world.objectsInPlay(); // active in the scene
     if (objects >= busiestObjects_) {
         busiestObjects_ = objects;
         busiestFrame_ = world.time().frameCount;

@@ -100,6 +100,7 @@ private:
     bool startQueued_ = false;
     bool destroyQueued_ = false;
     int32_t hookIndex_[3] = {-1, -1, -1};
+    uint32_t typeIndex_ = UINT32_MAX;       // place in the world's by-class list; UINT32_MAX: not listed
     std::vector<Routine::Handle> routines_; // live until the world compacts them
 };
 

@@ -474,8 +474,23 @@ bool Content::BuildScene(std::string_view name, int id, std::vector<SceneObject*
         return false;
     }
     const std::string fileName = file->second.string();
-    Json j;
-    if (!ParseFile(file->second, j, errors)) return false;
+    // A scene is parsed once and kept while its file stays the same: a level restarted from a
+    // checkpoint loads its scene again and again.
+    std::error_code ec;
+    const SceneStamp stamp{fs::last_write_time(file->second, ec), ec ? 0 : fs::file_size(file->second, ec)};
+    const std::string key(name);
+    auto kept = sceneStamps_.find(key);
+    if (ec || kept == sceneStamps_.end() || kept->second.time != stamp.time ||
+        kept->second.bytes != stamp.bytes) {
+        sceneStamps_.erase(key);
+        Json& fresh = parsedScenes_[key];
+        if (!ParseFile(file->second, fresh, errors)) {
+            parsedScenes_.erase(key);
+            return false;
+        }
+        if (!ec) sceneStamps_[key] = stamp;
+    }
+    const Json& j = parsedScenes_[key];
     const size_t before = errors.size();
     if (!j.is_object()) {
         errors.push_back(MakeError(fileName, "", "a scene file must be a JSON object with \"objects\""));

@@ -73,6 +73,13 @@ private:
     std::map<std::string, SceneObject*> loadedTemplates_;
     std::map<std::string, bool> failedTemplates_;
     std::map<std::string, Json> settings_;
+    // Parsed scene files by scene name, with the file's time and size when parsed.
+    struct SceneStamp {
+        std::filesystem::file_time_type time{};
+        std::uintmax_t bytes = 0;
+    };
+    std::map<std::string, Json> parsedScenes_;
+    std::map<std::string, SceneStamp> sceneStamps_;
     std::vector<std::string> loadingTemplates_; // cycle guard
     Palette palette_;
     LayerTable layers_;

@@ -6,6 +6,7 @@
 #include "engine/input/InputTap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace strat {
@@ -54,6 +55,7 @@ World::~World() {
     for (Routine::Handle h : routines_) h.destroy();
     routines_.clear();
     systemOrder_.clear();
+    systemsByKey_.clear();
     systems_.clear();
 }
 
@@ -69,7 +71,34 @@ SceneObject* World::NewObject(std::string name, int scene) {
         o->worldIndex_ = objects_.size();
         objects_.push_back(o);
     }
+    inPlay_ += o->activeInTree_;
     return o;
+}
+
+size_t World::ActiveBelow(const SceneObject& root) {
+    // The objects active under an active root: the ones reached through own-active children.
+    size_t n = 0;
+    std::vector<SceneObject*>& stack = activeStack_;
+    const size_t base = stack.size();
+    stack.push_back(const_cast<SceneObject*>(&root));
+    while (stack.size() > base) {
+        const SceneObject* o = stack.back();
+        stack.pop_back();
+        ++n;
+        for (SceneObject* c : o->children_)
+            if (c->activeSelf_ && c->scene_ != kTemplateScene) stack.push_back(c);
+    }
+    return n;
+}
+
+void World::RefreshActiveCounted(SceneObject& o, bool parentActive) {
+    const bool was = o.activeInTree_;
+    o.RefreshActive(parentActive);
+    // The subtree follows its root: when the root's flag stays, so do all of theirs.
+    if (o.activeInTree_ && !was)
+        inPlay_ += ActiveBelow(o);
+    else if (!o.activeInTree_ && was)
+        inPlay_ -= ActiveBelow(o);
 }
 
 SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
@@ -77,7 +106,7 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     if (parent) {
         o->parent_ = parent;
         parent->AddChild(*o);
-        o->RefreshActive(parent->activeInTree_);
+        RefreshActiveCounted(*o, parent->activeInTree_);
     }
     return o;
 }
@@ -187,7 +216,9 @@ SceneObject* World::CopyTree(const SceneObject& src, SceneObject* parent, int sc
         parent->AddChild(*o);
     }
     // Set as the tree is built: a content copy of a template gets no refresh afterwards.
+    inPlay_ -= o->activeInTree_;
     o->activeInTree_ = (!parent || parent->activeInTree_) && o->activeSelf_ && scene != kTemplateScene;
+    inPlay_ += o->activeInTree_;
     map[&src] = o;
     for (const auto& sc : src.components_) {
         if (sc->destroyQueued_ || !sc->type_ || !sc->type_->create) continue;
@@ -238,7 +269,7 @@ SceneObject* World::InstantiateAt(const SceneObject& original, SceneObject* pare
     if (parent) copy->SetParent(parent, false);
     if (position) copy->SetPosition(*position);
     if (rotation) copy->SetRotation(*rotation);
-    copy->RefreshActive(parent ? parent->activeInTree_ : true);
+    RefreshActiveCounted(*copy, parent ? parent->activeInTree_ : true);
     --building_;
     ActivateTree(*copy);
     return copy;
@@ -246,7 +277,31 @@ SceneObject* World::InstantiateAt(const SceneObject& original, SceneObject* pare
 
 // ---------------------------------------------------------------- lifecycle
 
+void World::IndexComponent(Component& c) {
+    const uint32_t type = c.castType();
+    if (type >= byType_.size()) byType_.resize(type + 1);
+    ByType& entry = byType_[type];
+    if (!entry.met) {
+        entry.met = true;
+        typesSeen_.push_back(type);
+    }
+    std::vector<Component*>& list = entry.items;
+    c.typeIndex_ = static_cast<uint32_t>(list.size());
+    list.push_back(&c);
+}
+
+void World::UnindexComponent(Component& c) {
+    if (c.typeIndex_ == UINT32_MAX) return;
+    std::vector<Component*>& list = byType_[c.castType()].items;
+    Component* last = list.back();
+    list[c.typeIndex_] = last;
+    last->typeIndex_ = c.typeIndex_;
+    list.pop_back();
+    c.typeIndex_ = UINT32_MAX;
+}
+
 void World::OnComponentAttached(Component& c) {
+    if (!c.object_->isTemplate()) IndexComponent(c);
     if (building_ > 0 || !c.object_->activeInTree_) return;
     c.created_ = true;
     c.OnCreate();
@@ -304,13 +359,13 @@ void World::ActivateTree(SceneObject& root) {
 
 void World::OnActiveChanged(SceneObject& o) {
     const bool wasActive = o.activeInTree_;
-    o.RefreshActive(o.parent_ ? o.parent_->activeInTree_ : true);
+    RefreshActiveCounted(o, o.parent_ ? o.parent_->activeInTree_ : true);
     ApplyActive(o, wasActive);
 }
 
 void World::OnParentChanged(SceneObject& o) {
     const bool wasActive = o.activeInTree_;
-    o.RefreshActive(o.parent_ ? o.parent_->activeInTree_ : true);
+    RefreshActiveCounted(o, o.parent_ ? o.parent_->activeInTree_ : true);
     if (wasActive != o.activeInTree_) ApplyActive(o, wasActive);
 }
 
@@ -424,6 +479,7 @@ void World::DestroyComponentNow(Component& c) {
         c.startQueued_ = false;
     }
     UnlistHooks(c);
+    UnindexComponent(c);
     auto& comps = c.object_->components_;
     for (size_t i = 0; i < comps.size(); ++i)
         if (comps[i].get() == &c) {
@@ -471,6 +527,7 @@ void World::DestroyChildless(SceneObject& o) {
     if (o.parent_) o.parent_->RemoveChild(o);
     o.parent_ = nullptr;
     objects_[o.worldIndex_] = nullptr;
+    inPlay_ -= o.activeInTree_;
     freeObjectSlots_.push_back(o.worldIndex_);
     delete &o;
 }
@@ -693,11 +750,18 @@ void World::FinishSceneLoad() {
 
 // ---------------------------------------------------------------- systems
 
-void World::AddSystem(std::type_index key, std::unique_ptr<WorldSystem> s) {
+uint32_t detail::NextSystemKey() {
+    static std::atomic<uint32_t> next{0};
+    return next++;
+}
+
+void World::AddSystem(std::type_index type, uint32_t key, std::unique_ptr<WorldSystem> s) {
     s->world_ = this;
     systemOrder_.push_back(s.get());
     WorldSystem& added = *s;
-    systems_[key] = std::move(s);
+    if (key >= systemsByKey_.size()) systemsByKey_.resize(key + 1, nullptr);
+    systemsByKey_[key] = s.get();
+    systems_[type] = std::move(s);
     systemsDirty_ = true;
     added.OnAttached();
 }

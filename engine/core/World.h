@@ -24,6 +24,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -97,6 +98,16 @@ struct WorldConfig {
     std::filesystem::path saveDir;    // empty: preferences kept in memory only
 };
 
+namespace detail {
+uint32_t NextSystemKey();
+// A small number per system class, so that System<S>() is an index rather than a hash lookup.
+template <class S>
+uint32_t SystemKey() {
+    static const uint32_t key = NextSystemKey();
+    return key;
+}
+} // namespace detail
+
 class World {
 public:
     explicit World(WorldConfig config = {});
@@ -132,19 +143,49 @@ public:
     SceneObject* FindWithTag(std::string_view tag) const; // active objects only
     void FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
     SceneObject* FindByPath(std::string_view path) const; // "/Root/Child"
+    // Both visit only objects that hold a matching class (the by-class index below), in the
+    // order of the world's object slots, as a walk over every object would.
+    // Whether components of that class are (or implement) a T; the sample, one of them, is only
+    // read the first time the pair is met.
+    template <class T>
+    static bool ClassCasts(uint32_t type, Component* sample) {
+        const std::vector<int32_t>& offsets = detail::castCache<T>.offsets;
+        if (type < offsets.size() && offsets[type] != detail::kCastUnknown)
+            return offsets[type] != detail::kCastNo;
+        return detail::Cast<T>(sample) != nullptr;
+    }
     template <class T>
     T* FindComponent(bool includeInactive = false) const {
-        for (SceneObject* o : objects_)
-            if (o && !o->isTemplate() && !o->destroyQueued() && (includeInactive || o->activeInTree()))
+        SceneObject* best = nullptr;
+        for (uint32_t type : typesSeen_) {
+            const std::vector<Component*>& list = byType_[type].items;
+            if (list.empty() || !ClassCasts<T>(type, list.front())) continue;
+            for (Component* listed : list) {
+                SceneObject* o = listed->object_;
+                if (best && o->worldIndex_ >= best->worldIndex_) continue;
+                if (o->destroyQueued_ || (!includeInactive && !o->activeInTree_)) continue;
                 if (Component* c = o->ComponentOf<T>())
-                    if (includeInactive || c->enabled()) return detail::Cast<T>(c);
-        return nullptr;
+                    if (includeInactive || c->enabled_) best = o;
+            }
+        }
+        return best ? detail::Cast<T>(best->ComponentOf<T>()) : nullptr;
     }
     template <class T>
     void FindComponents(std::vector<T*>& out, bool includeInactive = false) const {
-        for (SceneObject* o : objects_)
-            if (o && !o->isTemplate() && !o->destroyQueued() && (includeInactive || o->activeInTree()))
-                o->GetComponents<T>(out);
+        std::vector<SceneObject*>& holders = findScratch_;
+        holders.clear();
+        for (uint32_t type : typesSeen_) {
+            const std::vector<Component*>& list = byType_[type].items;
+            if (list.empty() || !ClassCasts<T>(type, list.front())) continue;
+            for (Component* listed : list) {
+                SceneObject* o = listed->object_;
+                if (!o->destroyQueued_ && (includeInactive || o->activeInTree_)) holders.push_back(o);
+            }
+        }
+        std::sort(holders.begin(), holders.end(),
+                  [](const SceneObject* a, const SceneObject* b) { return a->worldIndex_ < b->worldIndex_; });
+        holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+        for (SceneObject* o : holders) o->GetComponents<T>(out);
     }
     template <class F>
     void ForEachObject(F&& f) const {
@@ -152,6 +193,8 @@ public:
             if (o) f(*o);
     }
     size_t objectCount() const;
+    // Objects active in the scenes (templates never are), kept as activity changes: no walk.
+    size_t objectsInPlay() const { return inPlay_; }
 
     // ---- templates ----
     // The stored template of that name (loaded from content on first use), or null with an
@@ -193,17 +236,19 @@ public:
 
     template <class S>
     S& System() {
+        const uint32_t key = detail::SystemKey<S>();
+        if (key < systemsByKey_.size() && systemsByKey_[key]) return static_cast<S&>(*systemsByKey_[key]);
         auto it = systems_.find(std::type_index(typeid(S)));
         if (it != systems_.end()) return static_cast<S&>(*it->second);
         auto s = std::make_unique<S>();
         S& ref = *s;
-        AddSystem(std::type_index(typeid(S)), std::move(s));
+        AddSystem(std::type_index(typeid(S)), key, std::move(s));
         return ref;
     }
     template <class S>
     S* FindSystem() const {
-        auto it = systems_.find(std::type_index(typeid(S)));
-        return it == systems_.end() ? nullptr : static_cast<S*>(it->second.get());
+        const uint32_t key = detail::SystemKey<S>();
+        return key < systemsByKey_.size() ? static_cast<S*>(systemsByKey_[key]) : nullptr;
     }
 
     // Called by SceneObject and Component; not for gameplay code.
@@ -249,7 +294,9 @@ private:
     template <class T>
     static T* MatchingComponent(const T& original, SceneObject& copy);
     SceneObject* NewObject(std::string name, int scene);
-    void AddSystem(std::type_index key, std::unique_ptr<WorldSystem> s);
+    void AddSystem(std::type_index type, uint32_t key, std::unique_ptr<WorldSystem> s);
+    void IndexComponent(Component& c);
+    void UnindexComponent(Component& c);
     void ApplyActive(SceneObject& o, bool wasActive);
     void GoLive(Component& c);
     void GoDormant(Component& c);
@@ -267,6 +314,9 @@ private:
     void UnloadScenes(int keep);
     SceneObject* InstantiateAt(const SceneObject& original, SceneObject* parent, const Vec3* position,
                                const Quat* rotation);
+    // RefreshActive of a tree, keeping the count of objects in play.
+    void RefreshActiveCounted(SceneObject& o, bool parentActive);
+    size_t ActiveBelow(const SceneObject& o);
     void RunPhysicsTicks();
     void ResumeRoutines(WaitKind kind);
     void Resume(Routine::Handle h);
@@ -286,6 +336,7 @@ private:
     std::unique_ptr<HostServices> services_;
 
     std::vector<SceneObject*> objects_; // owning (freed in DestroyNow); null holes reused
+    size_t inPlay_ = 0;                 // of objects_, those active in the tree
     std::vector<size_t> freeObjectSlots_;
     std::array<std::vector<Component*>, 3> hookLists_;
     bool hookHoles_ = false;
@@ -303,6 +354,7 @@ private:
 
     std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> systems_;
     std::vector<WorldSystem*> systemOrder_;
+    std::vector<WorldSystem*> systemsByKey_; // by detail::SystemKey; null where none was made
 
     int activeScene_ = 0;
     int nextScene_ = 1;
@@ -319,6 +371,15 @@ private:
     std::vector<SceneObject*> destroyStack_;                // scratch of DestroyNow
     std::vector<SceneObject*> walk_;                        // scratch of CollectTree
     std::vector<SceneObject*> activeStack_;                 // scratch of RefreshActive, CollectTree
+    // Components of non-template objects by concrete class (castType), each knowing its place
+    // (Component::typeIndex_); typesSeen_ lists the classes met, so finds skip the rest.
+    struct ByType {
+        std::vector<Component*> items;
+        bool met = false;
+    };
+    std::vector<ByType> byType_;
+    std::vector<uint32_t> typesSeen_;
+    mutable std::vector<SceneObject*> findScratch_; // scratch of FindComponents
 };
 
 template <class T>

@@ -92,6 +92,12 @@ void World::ValidateObject(const SceneObject& o, std::vector<std::string>& out) 
             if (at >= 0 && !listed) cfault(fmt::format("hook index {} points at another entry", k));
         }
         if (c.noticed_ && !c.live_) cfault("systems still list it while dormant");
+        const uint32_t type = c.castType();
+        const bool indexed = type < byType_.size() && c.typeIndex_ < byType_[type].items.size() &&
+                             byType_[type].items[c.typeIndex_] == &c;
+        if (o.isTemplate() ? c.typeIndex_ != UINT32_MAX : !indexed)
+            cfault(o.isTemplate() ? "a template's component is in the find index"
+                                  : "missing from the find index");
         if (c.started_ && c.startQueued_) cfault("started but still queued to start");
         if (c.live_ && !c.started_ && !c.startQueued_) cfault("live, not started and not queued to start");
     }
@@ -101,6 +107,8 @@ std::vector<std::string> World::Validate() const {
     std::vector<std::string> out;
     size_t listedFromObjects[3] = {0, 0, 0};
     size_t queuedFromObjects = 0;
+    size_t indexedFromObjects = 0;
+    size_t inPlay = 0;
     size_t freeSlots = 0;
     for (size_t i = 0; i < objects_.size(); ++i) {
         const SceneObject* o = objects_[i];
@@ -112,9 +120,11 @@ std::vector<std::string> World::Validate() const {
             out.push_back(fmt::format("{}: world index {} but kept at {}", o->Path(), o->worldIndex_, i));
         if (o->world_ != this) out.push_back(fmt::format("{}: belongs to another world", o->Path()));
         ValidateObject(*o, out);
+        inPlay += o->activeInTree_;
         for (const auto& c : o->components_) {
             for (int k = 0; k < 3; ++k) listedFromObjects[k] += c->hookIndex_[k] >= 0;
             queuedFromObjects += c->startQueued_;
+            indexedFromObjects += c->typeIndex_ != UINT32_MAX;
         }
     }
     // Every object hangs below a root; one that cannot be reached from a root sits on a cycle.
@@ -148,6 +158,13 @@ std::vector<std::string> World::Validate() const {
             out.push_back(fmt::format("hook list {} holds {} components, the objects list {}", k, entries,
                                       listedFromObjects[k]));
     }
+    if (inPlay != inPlay_)
+        out.push_back(fmt::format("{} objects active in the tree, {} counted in play", inPlay, inPlay_));
+    size_t indexed = 0;
+    for (const ByType& entry : byType_) indexed += entry.items.size();
+    if (indexed != indexedFromObjects)
+        out.push_back(
+            fmt::format("find index holds {} components, the objects list {}", indexed, indexedFromObjects));
     const size_t queued =
         size_t(std::count_if(startQueue_.begin(), startQueue_.end(), [](Component* c) { return c; }));
     if (queued != queuedFromObjects)

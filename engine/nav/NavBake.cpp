@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace strat {
@@ -128,9 +130,7 @@ struct TileConfig {
 
 // Voxelizes one tile and packs its layers for the tile cache. Runs on worker threads: it touches
 // only its own Recast objects and the shared, read-only input.
-bool BuildTile(const BakeInput& in, const TileConfig& tc, dtTileCacheCompressor& comp, int tx, int ty,
-               std::vector<LayerData>& out) {
-    rcContext ctx(false);
+rcConfig TileRecastConfig(const TileConfig& tc, int tx, int ty) {
     rcConfig cfg = tc.base;
     const float pad = float(cfg.borderSize) * cfg.cs;
     cfg.bmin[0] = tc.origin.x + float(tx) * tc.tileWorld - pad;
@@ -139,6 +139,21 @@ bool BuildTile(const BakeInput& in, const TileConfig& tc, dtTileCacheCompressor&
     cfg.bmax[0] = tc.origin.x + float(tx + 1) * tc.tileWorld + pad;
     cfg.bmax[1] = tc.top;
     cfg.bmax[2] = tc.origin.z + float(ty + 1) * tc.tileWorld + pad;
+    return cfg;
+}
+// What a tile reads of the input: these two tests pick the triangles and blocks it uses.
+bool TriangleMisses(const BakeInput& in, size_t i, const rcConfig& cfg) {
+    const float* b = &in.bounds[i * 4];
+    return b[0] > cfg.bmax[0] || b[2] < cfg.bmin[0] || b[1] > cfg.bmax[2] || b[3] < cfg.bmin[2];
+}
+bool BlockMisses(const Block& b, const rcConfig& cfg) {
+    return b.minx > cfg.bmax[0] || b.maxx < cfg.bmin[0] || b.minz > cfg.bmax[2] || b.maxz < cfg.bmin[2];
+}
+
+bool BuildTile(const BakeInput& in, const TileConfig& tc, dtTileCacheCompressor& comp, int tx, int ty,
+               std::vector<LayerData>& out) {
+    rcContext ctx(false);
+    rcConfig cfg = TileRecastConfig(tc, tx, ty);
 
     rcHeightfield* hf = rcAllocHeightfield();
     if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
@@ -147,8 +162,7 @@ bool BuildTile(const BakeInput& in, const TileConfig& tc, dtTileCacheCompressor&
     }
     const size_t ntris = in.areas.size();
     for (size_t i = 0; i < ntris; ++i) {
-        const float* b = &in.bounds[i * 4];
-        if (b[0] > cfg.bmax[0] || b[2] < cfg.bmin[0] || b[1] > cfg.bmax[2] || b[3] < cfg.bmin[2]) continue;
+        if (TriangleMisses(in, i, cfg)) continue;
         const float* v = &in.verts[i * 9];
         rcRasterizeTriangle(&ctx, v, v + 3, v + 6, in.areas[i], *hf, cfg.walkableClimb);
     }
@@ -165,8 +179,7 @@ bool BuildTile(const BakeInput& in, const TileConfig& tc, dtTileCacheCompressor&
         return false;
     }
     for (const Block& b : in.blocks) {
-        if (b.minx > cfg.bmax[0] || b.maxx < cfg.bmin[0] || b.minz > cfg.bmax[2] || b.maxz < cfg.bmin[2])
-            continue;
+        if (BlockMisses(b, cfg)) continue;
         rcMarkConvexPolyArea(&ctx, b.verts, b.nverts, b.hmin, b.hmax, RC_NULL_AREA, *chf);
     }
     // After the blocks are marked, so the agent radius stays clear around them as around walls.
@@ -211,6 +224,120 @@ bool BuildTile(const BakeInput& in, const TileConfig& tc, dtTileCacheCompressor&
     }
     rcFreeHeightfieldLayerSet(lset);
     return ok;
+}
+
+// Recently baked tiles by what they read. Reloading a scene (a restart from a checkpoint) bakes
+// the same geometry on the same grid again, and a tile's layers are a function of exactly its
+// grid cell and the triangles and blocks it picks, in their order; so a tile whose input was
+// baked lately copies those layers instead of voxelizing again. The input is compared in full
+// (the hash only finds candidates): another scene's tile can never be handed over. Keyed per
+// tile, not per scene: objects land in reused slots, so the scene-wide order varies from load to
+// load while most tiles still read the same few pieces in the same order.
+struct TileKey {
+    TileConfig tc;
+    int tx = 0, ty = 0;
+    std::vector<float> verts; // 9 per triangle the tile rasterizes, in order
+    std::vector<unsigned char> areas;
+    std::vector<Block> blocks; // the blocks it marks, in order
+    uint64_t hash = 0;
+};
+
+void HashBytes(uint64_t& h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+}
+
+TileKey MakeTileKey(const BakeInput& in, const TileConfig& tc, int tx, int ty) {
+    TileKey k;
+    k.tc = tc;
+    k.tx = tx;
+    k.ty = ty;
+    const rcConfig cfg = TileRecastConfig(tc, tx, ty);
+    for (size_t i = 0; i < in.areas.size(); ++i) {
+        if (TriangleMisses(in, i, cfg)) continue;
+        k.verts.insert(k.verts.end(), &in.verts[i * 9], &in.verts[i * 9] + 9);
+        k.areas.push_back(in.areas[i]);
+    }
+    for (const Block& b : in.blocks)
+        if (!BlockMisses(b, cfg)) k.blocks.push_back(b);
+    uint64_t h = 14695981039346656037ull;
+    HashBytes(h, &k.tc, sizeof k.tc);
+    HashBytes(h, &k.tx, sizeof k.tx);
+    HashBytes(h, &k.ty, sizeof k.ty);
+    HashBytes(h, k.verts.data(), k.verts.size() * sizeof(float));
+    HashBytes(h, k.areas.data(), k.areas.size());
+    HashBytes(h, k.blocks.data(), k.blocks.size() * sizeof(Block));
+    k.hash = h;
+    return k;
+}
+
+// Byte for byte (0 and -0 differ), as the voxelizer could tell them apart.
+template <class T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+bool SameKey(const TileKey& a, const TileKey& b) {
+    return a.hash == b.hash && a.tx == b.tx && a.ty == b.ty && std::memcmp(&a.tc, &b.tc, sizeof a.tc) == 0 &&
+           SameBytes(a.verts, b.verts) && SameBytes(a.areas, b.areas) && SameBytes(a.blocks, b.blocks);
+}
+
+struct TileCacheEntry {
+    TileKey key;
+    std::vector<std::vector<unsigned char>> layers;
+    uint64_t used = 0; // last use, for eviction
+};
+
+struct BakeCache {
+    static constexpr size_t kTiles = 512; // a few levels' worth; a tile's layers are small
+    std::mutex mutex;
+    std::vector<TileCacheEntry> entries;
+    uint64_t clock = 0;
+};
+
+BakeCache& TheBakeCache() {
+    static BakeCache cache;
+    return cache;
+}
+
+// Fills out from the cache; false (out left empty) when this input was not baked lately.
+bool CachedTile(const TileKey& key, std::vector<LayerData>& out) {
+    BakeCache& cache = TheBakeCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    for (TileCacheEntry& e : cache.entries) {
+        if (!SameKey(e.key, key)) continue;
+        for (const std::vector<unsigned char>& blob : e.layers) {
+            LayerData d;
+            d.size = int(blob.size());
+            d.data = static_cast<unsigned char*>(dtAlloc(blob.size(), DT_ALLOC_PERM));
+            if (!d.data) {
+                for (LayerData& made : out) dtFree(made.data);
+                out.clear();
+                return false;
+            }
+            std::memcpy(d.data, blob.data(), blob.size());
+            out.push_back(d);
+        }
+        e.used = ++cache.clock;
+        return true;
+    }
+    return false;
+}
+
+void KeepTile(TileKey key, const std::vector<LayerData>& layers) {
+    TileCacheEntry e;
+    e.key = std::move(key);
+    for (const LayerData& d : layers) e.layers.emplace_back(d.data, d.data + d.size);
+    BakeCache& cache = TheBakeCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    e.used = ++cache.clock;
+    if (cache.entries.size() < BakeCache::kTiles) {
+        cache.entries.push_back(std::move(e));
+        return;
+    }
+    auto oldest =
+        std::min_element(cache.entries.begin(), cache.entries.end(),
+                         [](const TileCacheEntry& a, const TileCacheEntry& b) { return a.used < b.used; });
+    *oldest = std::move(e);
 }
 
 unsigned int NextPow2(unsigned int v) {
@@ -323,26 +450,41 @@ bool NavMeshSystem::Bake(const NavSettings& settings) {
     const int tw = std::max(1, int(std::ceil((in.bmax.x - in.bmin.x) / tc.tileWorld)));
     const int th = std::max(1, int(std::ceil((in.bmax.z - in.bmin.z) / tc.tileWorld)));
 
-    // Tiles are independent: voxelize them on a few threads, then hand them over in order.
     std::vector<std::vector<LayerData>> tiles(size_t(tw) * size_t(th));
-    std::atomic<int> next{0};
-    std::atomic<bool> failed{false};
-    auto work = [&] {
-        for (int i = next++; i < tw * th; i = next++)
-            if (!BuildTile(in, tc, core_->compressor, i % tw, i / tw, tiles[size_t(i)])) failed = true;
+    auto freeTiles = [&] {
+        for (auto& t : tiles) {
+            for (LayerData& d : t) dtFree(d.data);
+            t.clear();
+        }
     };
-    const int threads =
-        std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(8, (tw * th + 7) / 8));
-    std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    std::atomic<bool> failed{false};
+    std::vector<TileKey> keys(tiles.size());
+    std::vector<int> toBuild;
+    for (int i = 0; i < tw * th; ++i) {
+        keys[size_t(i)] = MakeTileKey(in, tc, i % tw, i / tw);
+        if (!CachedTile(keys[size_t(i)], tiles[size_t(i)])) toBuild.push_back(i);
+    }
+    if (!toBuild.empty()) {
+        // Tiles are independent: voxelize them on a few threads, then hand them over in order.
+        const int count = int(toBuild.size());
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int k = next++; k < count; k = next++) {
+                const int i = toBuild[size_t(k)];
+                if (!BuildTile(in, tc, core_->compressor, i % tw, i / tw, tiles[size_t(i)])) failed = true;
+            }
+        };
+        const int threads =
+            std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(8, (count + 7) / 8));
+        std::vector<std::thread> pool;
+        for (int i = 1; i < threads; ++i) pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool) t.join();
+        if (!failed)
+            for (int i : toBuild) KeepTile(std::move(keys[size_t(i)]), tiles[size_t(i)]);
+    }
     int layers = 0;
     for (const auto& t : tiles) layers += int(t.size());
-    auto freeTiles = [&] {
-        for (auto& t : tiles)
-            for (LayerData& d : t) dtFree(d.data);
-    };
     if (failed) {
         freeTiles();
         log::Error("navigation: the mesh could not be built (out of memory or too many regions in a tile)");

@@ -29,6 +29,11 @@ std::optional<Rect> LayoutRectOf(const SceneObject& o) {
     return std::nullopt;
 }
 
+Rect UiRect::RectIn(const std::optional<Rect>& parentRect) const {
+    const Vec2 s = parentRect ? parentRect->size * (AnchorMax - AnchorMin) + Size : Size;
+    return {-Pivot * s, s};
+}
+
 Vec2 UiRect::size() const {
     if (Canvas* c = ScreenCanvasOn(object())) return c->size();
     if (const SceneObject* p = object().parent())
@@ -63,7 +68,11 @@ void UiRect::Apply() {
     SceneObject& o = object();
     if (o.GetComponent<Canvas>()) return; // canvases place themselves or are placed in the world
     const SceneObject* parent = o.parent();
-    const std::optional<Rect> pr = parent ? LayoutRectOf(*parent) : std::nullopt;
+    ApplyIn(parent ? LayoutRectOf(*parent) : std::nullopt);
+}
+
+void UiRect::ApplyIn(const std::optional<Rect>& pr) {
+    SceneObject& o = object();
     if (!pr) return;
     const Vec2 ref = pr->min + pr->size * (AnchorMin + (AnchorMax - AnchorMin) * Pivot);
 

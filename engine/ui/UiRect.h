@@ -53,6 +53,12 @@ public:
     // (fields changed since the last layout win over a moved transform). The UI system calls it
     // top-down every frame; anyone may call it sooner.
     void Apply();
+    // Apply with the parent's layout rectangle already known (the UI system's top-down pass
+    // hands each level's rectangle down instead of walking up for every rect), for an object
+    // without a canvas.
+    void ApplyIn(const std::optional<Rect>& parentRect);
+    // rect() for an object without a screen-space canvas, given its parent's layout rectangle.
+    Rect RectIn(const std::optional<Rect>& parentRect) const;
 
     void OnEnabled() override { Apply(); }
 

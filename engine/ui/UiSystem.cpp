@@ -5,6 +5,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiRect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,19 +39,24 @@ const UiSystem::PointerState* UiSystem::pointer(int id) const {
 }
 
 void UiSystem::CollectRoots() {
+    // World-space canvases draw inside the 3D view, before every overlay. The order is total
+    // (instance ids break ties), so a plain sort does: a stable one takes a heap buffer each call.
+    // The list itself is kept sorted, so a frame where nothing changed only checks it.
+    auto before = [](const Canvas* a, const Canvas* b) {
+        if (a->screenSpace() != b->screenSpace()) return !a->screenSpace();
+        if (a->SortOrder != b->SortOrder) return a->SortOrder < b->SortOrder;
+        return a->object().instanceId() < b->object().instanceId();
+    };
+    if (!std::is_sorted(canvases_.begin(), canvases_.end(), before)) {
+        std::sort(canvases_.begin(), canvases_.end(), before);
+        for (size_t i = 0; i < canvases_.size(); ++i) canvases_[i]->listIndex_ = int(i);
+    }
     roots_.clear();
     for (Canvas* c : canvases_) {
         const SceneObject* parent = c->object().parent();
         if (parent && parent->GetComponentInParent<Canvas>()) continue; // nested: part of its parent's tree
         roots_.push_back(c);
     }
-    // World-space canvases draw inside the 3D view, before every overlay. The order is total
-    // (instance ids break ties), so a plain sort does: a stable one takes a heap buffer each call.
-    std::sort(roots_.begin(), roots_.end(), [](const Canvas* a, const Canvas* b) {
-        if (a->screenSpace() != b->screenSpace()) return !a->screenSpace();
-        if (a->SortOrder != b->SortOrder) return a->SortOrder < b->SortOrder;
-        return a->object().instanceId() < b->object().instanceId();
-    });
 }
 
 void UiSystem::Visit(SceneObject& o, int canvas, bool sync) {
@@ -58,12 +64,13 @@ void UiSystem::Visit(SceneObject& o, int canvas, bool sync) {
     for (const auto& c : o.components()) {
         Component* comp = c.get();
         if (comp->destroyQueued() || !comp->enabled()) continue;
-        // What a class is never changes: cast once per class, not per component per frame.
-        auto [it, fresh] = kinds_.try_emplace(&comp->type());
-        if (fresh)
-            it->second = {dynamic_cast<UiElement*>(comp) != nullptr, dynamic_cast<IUiSync*>(comp) != nullptr};
-        if (sync && it->second.sync) dynamic_cast<IUiSync*>(comp)->UiSync();
-        if (it->second.element) order_.push_back({static_cast<UiElement*>(comp), canvas});
+        // The cast tables answer per class: an index and a compare, no dynamic_cast. A sync
+        // pass lists nothing: hit tests and drawing flatten again for themselves.
+        if (sync) {
+            if (IUiSync* s = detail::Cast<IUiSync>(comp)) s->UiSync();
+        } else if (UiElement* e = detail::Cast<UiElement>(comp)) {
+            order_.push_back({e, canvas});
+        }
     }
     for (SceneObject* child : o.children()) Visit(*child, canvas, sync);
 }
@@ -74,11 +81,29 @@ void UiSystem::Flatten(bool sync) {
 }
 
 namespace {
-void LayoutTree(SceneObject& o) {
+// Top-down, each level's layout rectangle handed to its children (laying a child out never
+// changes its parent's rectangle).
+void LayoutTree(SceneObject& o, const std::optional<Rect>& rect) {
     for (SceneObject* child : o.children()) {
         if (!child->activeInTree()) continue;
-        if (UiRect* r = child->GetComponent<UiRect>()) r->Apply();
-        LayoutTree(*child);
+        // One look at the components for both lookups (each the first of its class, as
+        // GetComponent finds it).
+        UiRect* r = nullptr;
+        Canvas* canvas = nullptr;
+        for (const auto& c : child->components()) {
+            if (c->destroyQueued()) continue;
+            if (!r) r = detail::Cast<UiRect>(c.get());
+            if (!canvas) canvas = detail::Cast<Canvas>(c.get());
+        }
+        if (r && !canvas) r->ApplyIn(rect); // canvases place themselves or are placed in the world
+        std::optional<Rect> inner;
+        if (canvas && canvas->screenSpace())
+            inner = Rect{Vec2(0), canvas->size()};
+        else if (r)
+            inner = r->RectIn(rect);
+        else if (canvas)
+            inner = Rect{};
+        LayoutTree(*child, inner);
     }
 }
 
@@ -101,12 +126,18 @@ bool HitElement(const UiElement& e, const Ray& ray, float& distance) {
 }
 } // namespace
 
+namespace {
+void LayoutRoots(const std::vector<Canvas*>& roots) {
+    for (Canvas* c : roots) {
+        c->Apply();
+        LayoutTree(c->object(), LayoutRectOf(c->object()));
+    }
+}
+} // namespace
+
 void UiSystem::Layout() {
     CollectRoots();
-    for (Canvas* c : roots_) {
-        c->Apply();
-        LayoutTree(c->object());
-    }
+    LayoutRoots(roots_);
 }
 
 void UiSystem::RaycastAll(Vec2 p, std::vector<UiElement*>& hits) {
@@ -216,7 +247,9 @@ void UiSystem::OnInput() {
 void UiSystem::OnLateUpdate(float) {
     CollectRoots();
     Flatten(true);
-    Layout();
+    // Syncing changes looks only (tints, fills, colours, a slider's handle anchors), never which
+    // canvases there are or how they nest: the roots just collected still stand.
+    LayoutRoots(roots_);
 }
 
 void UiSystem::OnAttached() { world().System<RenderSystem>().AddContributor(this); }

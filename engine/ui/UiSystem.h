@@ -12,7 +12,6 @@
 #include "engine/render/DrawList.h"
 #include "engine/ui/UiElement.h"
 
-#include <unordered_map>
 #include <vector>
 
 namespace strat {
@@ -73,10 +72,6 @@ private:
     };
     void Deliver(const Queued& q);
 
-    struct Kind {
-        bool element = false, sync = false;
-    };
-    std::unordered_map<const ComponentType*, Kind> kinds_;
     std::vector<Canvas*> canvases_;
     std::vector<Canvas*> roots_;
     std::vector<Entry> order_;

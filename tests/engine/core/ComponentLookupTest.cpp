@@ -105,5 +105,95 @@ TEST(ComponentLookupTest, InterfaceRefsFollowTheirTargetAndCopies) {
     EXPECT_TRUE(ref);
 }
 
+// The finds as a walk over every object in slot order would give them.
+template <class T>
+std::vector<T*> WalkAll(const World& w, bool inactive) {
+    std::vector<T*> out;
+    w.ForEachObject([&](SceneObject& o) {
+        if (!o.isTemplate() && !o.destroyQueued() && (inactive || o.activeInTree())) o.GetComponents<T>(out);
+    });
+    return out;
+}
+template <class T>
+T* WalkFirst(const World& w, bool inactive) {
+    T* found = nullptr;
+    w.ForEachObject([&](SceneObject& o) {
+        if (found || o.isTemplate() || o.destroyQueued() || (!inactive && !o.activeInTree())) return;
+        if (Component* c = o.ComponentOf<T>())
+            if (inactive || c->enabled()) found = detail::Cast<T>(c);
+    });
+    return found;
+}
+template <class T>
+void ExpectFindsAsTheWalk(const World& w) {
+    for (bool inactive : {false, true}) {
+        SCOPED_TRACE(inactive);
+        std::vector<T*> found;
+        w.FindComponents(found, inactive);
+        EXPECT_EQ(found, WalkAll<T>(w, inactive));
+        EXPECT_EQ(w.FindComponent<T>(inactive), WalkFirst<T>(w, inactive));
+    }
+}
+
+// Finds read a by-class index: through reused slots, copies, templates, switched-off objects and
+// components, and destruction, they must answer as the walk does, and in its order.
+TEST(ComponentLookupTest, FindsAnswerAsAWalkOverEveryObject) {
+    World world;
+    SceneObject* tmpl = world.CreateTemplate("T");
+    tmpl->AddComponent<Before>();
+    world.CreateObject("part", tmpl)->AddComponent<After>();
+    std::vector<SceneObject*> objects;
+    Random random(5);
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        const int pick = random.Range(0, 8);
+        SceneObject* some = objects.empty() ? nullptr : objects[size_t(random.Range(0, int(objects.size())))];
+        switch (pick) {
+        case 0:
+        case 1: {
+            SceneObject* o = world.CreateObject("o", some && random.Range(0, 2) ? some : nullptr);
+            if (random.Range(0, 2)) o->AddComponent<Plain>();
+            if (random.Range(0, 2)) o->AddComponent<After>();
+            if (random.Range(0, 2)) o->AddComponent<Before>();
+            objects.push_back(o);
+            break;
+        }
+        case 2:
+            objects.push_back(world.Instantiate(*tmpl, some));
+            break;
+        case 3:
+            if (some) some->SetActive(!some->activeSelf());
+            break;
+        case 4:
+            if (some && !some->components().empty()) {
+                Component& c = *some->components()[size_t(random.Range(0, int(some->components().size())))];
+                c.SetEnabled(!c.enabled());
+            }
+            break;
+        case 5:
+            if (some && !some->components().empty()) world.Destroy(some->components().front().get());
+            break;
+        case 6:
+            if (some) world.Destroy(some);
+            break;
+        default:
+            world.Step(1.0f / 60);
+            std::erase_if(objects, [&](SceneObject* o) {
+                bool alive = false;
+                world.ForEachObject([&](SceneObject& x) { alive |= &x == o; });
+                return !alive;
+            });
+            break;
+        }
+        ExpectFindsAsTheWalk<IHit>(world);
+        ExpectFindsAsTheWalk<Base>(world);
+        ExpectFindsAsTheWalk<Plain>(world);
+        size_t inPlay = 0;
+        world.ForEachObject([&](SceneObject& o) { inPlay += !o.isTemplate() && o.activeInTree(); });
+        EXPECT_EQ(world.objectsInPlay(), inPlay);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
 } // namespace
 } // namespace strat

@@ -15,6 +15,8 @@ struct ValidateProbe {
     static Vec3& CachedPosition(SceneObject& o) { return o.worldPosition_; }
     static bool& Stale(SceneObject& o) { return o.poseDirty_; }
     static bool& Queued(Component& c) { return c.startQueued_; }
+    static uint32_t& FindSlot(Component& c) { return c.typeIndex_; }
+    static size_t& InPlay(World& w) { return w.inPlay_; }
 };
 
 namespace {
@@ -68,6 +70,10 @@ TEST(ValidateTest, EachBrokenInvariantIsReportedAndASoundWorldIsClean) {
          [&] { ValidateProbe::StartQueue(world).clear(); }},
         {"started but still queued to start", [&] { ValidateProbe::Queued(*ticker) = true; },
          [&] { ValidateProbe::Queued(*ticker) = false; }},
+        {"missing from the find index", [&] { ValidateProbe::FindSlot(*ticker) += 1; },
+         [&] { ValidateProbe::FindSlot(*ticker) -= 1; }},
+        {"2 objects active in the tree, 3 counted in play", [&] { ValidateProbe::InPlay(world) += 1; },
+         [&] { ValidateProbe::InPlay(world) -= 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -47,6 +47,41 @@ TEST(NavMesh, PathGoesAroundAWallGivenByScaleOrByRotation) {
     }
 }
 
+// Bakes reuse the layers of tiles whose input was baked lately (in any world of the process):
+// a wall moved away must never leave its old tiles behind, and moved back it must give the mesh
+// its first bake gave, while the ground tiles come from the cache.
+TEST(NavMesh, ARebakeFollowsMovedGeometryAndABakeSeenBeforeGivesTheSameMesh) {
+    NavScene s;
+    s.Ground(30);
+    SceneObject* wall = s.Box({0, 1, 0}, {1, 2, 10});
+    s.Bake();
+    std::vector<Vec3> first;
+    ASSERT_TRUE(s.nav.CalculatePath({-4, 0, 0}, {4, 0, 0}, first));
+    EXPECT_TRUE(Crosses({first.front(), first.back()}, {0, 0}, {0.5f, 5}));
+    EXPECT_FALSE(Crosses(first, {0, 0}, {0.5f, 5}));
+
+    wall->SetPosition({0, 1, 12}); // out of the way
+    s.Bake();
+    std::vector<Vec3> open;
+    ASSERT_TRUE(s.nav.CalculatePath({-4, 0, 0}, {4, 0, 0}, open));
+    EXPECT_EQ(open.size(), 2u) << "a straight line once the wall is gone";
+
+    wall->SetPosition({0, 1, 0});
+    s.Bake();
+    std::vector<Vec3> again;
+    ASSERT_TRUE(s.nav.CalculatePath({-4, 0, 0}, {4, 0, 0}, again));
+    EXPECT_EQ(again, first);
+
+    NavScene fresh; // a second world with the first layout
+    fresh.Ground(30);
+    fresh.Box({0, 1, 0}, {1, 2, 10});
+    fresh.Bake();
+    std::vector<Vec3> other;
+    ASSERT_TRUE(fresh.nav.CalculatePath({-4, 0, 0}, {4, 0, 0}, other));
+    EXPECT_EQ(other, first);
+    EXPECT_EQ(fresh.nav.lastBake().polygons, s.nav.lastBake().polygons);
+}
+
 TEST(NavMesh, StepsUpToTheClimbHeightOnly) {
     for (const float h : {0.3f, 0.8f}) {
         SCOPED_TRACE(h);
