@@ -254,6 +254,7 @@ uint32_t Impl::AddProxy(Collider& c) {
         i = uint32_t(proxies.size());
         proxies.emplace_back();
         listeners.emplace_back();
+        slotRefs.push_back({});
         liveSerial.push_back(0);
         wants.push_back(0);
     }
@@ -264,6 +265,7 @@ uint32_t Impl::AddProxy(Collider& c) {
     Listeners& l = listeners[i];
     l.receivers.clear(); // keeps its capacity for the slot
     p.collider = &c;
+    slotRefs[i] = {&c, &c.object()};
     p.serial = nextSerial++;
     if (nextSerial == 0) nextSerial = 1;
     c.proxy_ = int32_t(i);
@@ -324,6 +326,7 @@ void Impl::RemoveProxy(uint32_t i) {
     listeners[i].receivers.clear();
     p.collider->proxy_ = -2 - int32_t(departing.count - 1);
     p.collider = nullptr;
+    slotRefs[i] = {};
     occupied[i / 64] &= ~(uint64_t(1) << (i % 64));
     p.serial = 0;
     liveSerial[i] = 0;
@@ -585,27 +588,13 @@ void Impl::SyncProxy(uint32_t i) {
             UpdateGeometry(p, i);
             return;
         }
-        // A primitive that Bullet does not hold: its shape is worked out after this pass, on
-        // the workers when there are many.
+        // A primitive that Bullet does not hold: only its shape and box.
         p.position = o.position();
         p.rotation = o.rotation();
         p.scale = o.worldScale();
-        movedShapes.push_back(i);
+        p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
+        p.box = physics::BoundsOf(p.geo);
     }
-}
-
-void Impl::UpdateMovedShapes() {
-    constexpr size_t kPerPart = 2048;
-    const size_t count = movedShapes.size();
-    const size_t parts = std::clamp<size_t>(count / kPerPart, 1, size_t(4 * workers.threads()));
-    workers.Run(int(parts), [&](int k) {
-        for (size_t j = count * size_t(k) / parts, end = count * size_t(k + 1) / parts; j < end; ++j) {
-            Proxy& p = proxies[movedShapes[j]];
-            p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
-            p.box = physics::BoundsOf(p.geo);
-        }
-    });
-    movedShapes.clear();
 }
 
 void Impl::ListOccupied() {
@@ -621,20 +610,25 @@ void Impl::SyncProxies() {
     ListOccupied();
     const size_t n = liveSlots.size();
     // Proxies, colliders and their objects are read once here, and in a large scene each is a
-    // miss: ask for them ahead, in the order the pointers come in (proxy, collider, object).
-    constexpr size_t kAhead = 8;
+    // miss: ask for all three ahead at once. Collider and object come from a dense list of
+    // their own, so no request waits for the one before it.
+    constexpr size_t kAhead = 16;
+    const uint32_t* slots = liveSlots.data();
     for (size_t k = 0; k < n; ++k) {
-        if (k + 4 * kAhead < n) __builtin_prefetch(&proxies[liveSlots[k + 4 * kAhead]]);
-        if (k + 2 * kAhead < n) __builtin_prefetch(proxies[liveSlots[k + 2 * kAhead]].collider);
-        if (k + kAhead < n)
-            if (const Collider* c = proxies[liveSlots[k + kAhead]].collider) {
-                const SceneObject* o = &c->object();
-                __builtin_prefetch(o);
-                __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
-            }
-        if (proxies[liveSlots[k]].collider) SyncProxy(liveSlots[k]);
+        if (k + kAhead < n) {
+            const uint32_t a = slots[k + kAhead];
+            const char* pa = reinterpret_cast<const char*>(&proxies[a]);
+            __builtin_prefetch(pa);
+            __builtin_prefetch(pa + 64);
+            __builtin_prefetch(pa + 128);
+            const SlotRef& r = slotRefs[a];
+            __builtin_prefetch(r.collider);
+            __builtin_prefetch(reinterpret_cast<const char*>(r.collider) + 64);
+            __builtin_prefetch(r.object);
+            __builtin_prefetch(reinterpret_cast<const char*>(r.object) + 64);
+        }
+        if (proxies[slots[k]].collider) SyncProxy(slots[k]);
     }
-    UpdateMovedShapes();
     // A changed trigger or static flag re-registers: old pairs exit, new ones enter.
     for (uint32_t i : pending)
         if (Collider* c = proxies[i].collider) {
@@ -648,6 +642,16 @@ void Impl::SyncProxies() {
     }
 }
 
+physics::IndexPayload Impl::Payload(const Proxy& p) {
+    physics::IndexPayload d;
+    d.serial = p.serial;
+    d.layer = uint16_t(p.layer);
+    d.flags = p.trigger ? kItemTrigger : 0;
+    d.owner = p.owner;
+    d.geo = p.geo;
+    return d;
+}
+
 void Impl::BuildIndexes() {
     if (!staticDirty && !codeDirty && !bodyDirty) return;
     ListOccupied(); // proxies may have come and gone since the sync
@@ -658,13 +662,7 @@ void Impl::BuildIndexes() {
         for (const uint32_t i : liveSlots) {
             const Proxy& p = proxies[i];
             if (!p.collider || p.mover != mover || p.dead || p.meshEmpty) continue;
-            physics::IndexPayload d;
-            d.serial = p.serial;
-            d.layer = uint16_t(p.layer);
-            d.flags = p.trigger ? kItemTrigger : 0;
-            d.owner = p.owner;
-            d.geo = p.geo;
-            index.Add(i, p.layer, p.box, d);
+            index.Add(i, p.layer, p.box, Payload(p));
         }
         index.Build();
     };
@@ -756,18 +754,26 @@ bool Impl::ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh) {
 }
 
 namespace {
-// The pairs of one query: a handful, so insertion sort beats the general one.
+// The pairs of one query: a handful, in no useful order, each with another serial (the high
+// half). A key's place is the count of smaller serials, found without a branch (and in vector
+// registers): an insertion sort here loses most of its time to mispredicted branches.
 void SortKeys(uint64_t* b, uint64_t* e) {
-    if (e - b > 48) {
-        std::sort(b, e);
+    constexpr size_t kSmall = 64;
+    const size_t n = size_t(e - b);
+    if (n > kSmall || n < 2) {
+        if (n > kSmall) std::sort(b, e);
         return;
     }
-    for (uint64_t* i = b + 1; i < e; ++i) {
-        const uint64_t v = *i;
-        uint64_t* j = i;
-        for (; j > b && v < j[-1]; --j) *j = j[-1];
-        *j = v;
+    uint32_t serials[kSmall];
+    uint64_t sorted[kSmall];
+    for (size_t i = 0; i < n; ++i) serials[i] = uint32_t(b[i] >> 32);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = serials[i];
+        uint32_t rank = 0;
+        for (size_t j = 0; j < n; ++j) rank += uint32_t(serials[j] < v);
+        sorted[rank] = b[i];
     }
+    std::copy_n(sorted, n, b);
 }
 } // namespace
 
@@ -1141,6 +1147,7 @@ void PhysicsWorld::ReserveColliders(size_t count) {
     const size_t slots = m.proxies.size() + count;
     m.proxies.reserve(slots);
     m.listeners.reserve(slots);
+    m.slotRefs.reserve(slots);
     m.liveSerial.reserve(slots);
     m.wants.reserve(slots);
     m.freeProxies.reserve(slots);
@@ -1151,6 +1158,7 @@ void PhysicsWorld::ReserveColliders(size_t count) {
         fresh.push_back(uint32_t(m.proxies.size()));
         m.proxies.emplace_back();
         m.listeners.emplace_back().receivers.reserve(kReceivers);
+        m.slotRefs.push_back({});
         m.liveSerial.push_back(0);
         m.wants.push_back(0);
     }
@@ -1271,10 +1279,10 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
     Impl& m = *impl_;
     ++m.tick;
     m.lastDt = dt;
-    // 1: read what code changed. Workers that will find the pairs are woken now, so that they
-    // are running by the time the sync is done.
-    if (m.WideStep()) m.workers.Wake();
+    // 1: read what code changed. Workers that will find the pairs are woken after it, so that
+    // they are running (and still polling) by the time the indexes are built.
     m.SyncProxies();
+    if (m.WideStep()) m.workers.Wake();
     for (Impl::BodyEntry& e : m.bodies)
         if (e.body) m.SyncBody(e, dt);
     if (m.filterDirty) m.Refilter();
