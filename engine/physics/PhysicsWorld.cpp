@@ -605,29 +605,90 @@ void Impl::ListOccupied() {
             liveSlots.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
 }
 
+void Impl::PrefetchSlot(uint32_t i) const {
+    // Proxies, colliders and their objects are read once per sync, and in a large scene each is
+    // a miss: all three are asked for ahead at once. Collider and object come from a dense list
+    // of their own, so no request waits for the one before it.
+    const char* p = reinterpret_cast<const char*>(&proxies[i]);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+    const SlotRef& r = slotRefs[i];
+    __builtin_prefetch(r.collider);
+    __builtin_prefetch(reinterpret_cast<const char*>(r.collider) + 64);
+    __builtin_prefetch(r.object);
+    __builtin_prefetch(reinterpret_cast<const char*>(r.object) + 64);
+}
+
+bool Impl::SyncMoved(uint32_t i, std::array<bool, 3>& dirty) {
+    // SyncProxy for a proxy that at most moved: a primitive outside Bullet, not on a body, with
+    // nothing else changed. Anything else returns false, untouched. Runs on the workers, so it
+    // only reads the collider and objects (whose poses are clean) and writes its own proxy.
+    Proxy& p = proxies[i];
+    if (p.poll || p.mover == Mover::Body || p.object || p.desc.kind == ShapeKind::Mesh) return false;
+    const Collider& c = *p.collider;
+    const SceneObject& o = *slotRefs[i].object;
+    if ((o.destroyQueued() || c.destroyQueued()) != p.dead || c.IsTrigger != p.trigger ||
+        o.isStatic() != p.staticFlag || o.layer() != p.layer)
+        return false;
+    const SceneObject* owner = p.owner && p.owner != &o ? p.owner : nullptr;
+    if (o.componentsVersion() != p.marks[0] || (owner ? owner->componentsVersion() : 0) != p.marks[1] ||
+        owner != p.markedOwner)
+        return false;
+    if (!(c.Describe() == p.desc)) return false;
+    const uint64_t stamp = PoseStamp(o);
+    const bool moved = stamp != p.poseHash;
+    if (moved && AncestryHash(o) != p.ancestry) return false;
+    if (moved || p.poseHash == 0) {
+        p.poseHash = stamp;
+        dirty[size_t(p.mover)] = true;
+        p.position = o.position();
+        p.rotation = o.rotation();
+        p.scale = o.worldScale();
+        p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
+        p.box = physics::BoundsOf(p.geo);
+    }
+    return true;
+}
+
 void Impl::SyncProxies() {
     pending.clear();
     ListOccupied();
     const size_t n = liveSlots.size();
-    // Proxies, colliders and their objects are read once here, and in a large scene each is a
-    // miss: ask for all three ahead at once. Collider and object come from a dense list of
-    // their own, so no request waits for the one before it.
-    constexpr size_t kAhead = 16;
     const uint32_t* slots = liveSlots.data();
-    for (size_t k = 0; k < n; ++k) {
-        if (k + kAhead < n) {
-            const uint32_t a = slots[k + kAhead];
-            const char* pa = reinterpret_cast<const char*>(&proxies[a]);
-            __builtin_prefetch(pa);
-            __builtin_prefetch(pa + 64);
-            __builtin_prefetch(pa + 128);
-            const SlotRef& r = slotRefs[a];
-            __builtin_prefetch(r.collider);
-            __builtin_prefetch(reinterpret_cast<const char*>(r.collider) + 64);
-            __builtin_prefetch(r.object);
-            __builtin_prefetch(reinterpret_cast<const char*>(r.object) + 64);
+    constexpr size_t kAhead = 16;
+    if (workers.threads() > 1 && n >= kSyncPerPart * 2) {
+        // Many proxies: most have only moved, and those are synced on the workers. Reading a
+        // pose may clean its ancestors' poses, which other proxies share, so all poses are read
+        // here first; the workers then only read objects and colliders. A proxy with any other
+        // change is left to SyncProxy below, in slot order as ever.
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n) __builtin_prefetch(slotRefs[slots[k + kAhead]].object);
+            (void)slotRefs[slots[k]].object->worldPoseVersion();
         }
-        if (proxies[slots[k]].collider) SyncProxy(slots[k]);
+        const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
+        if (syncParts.size() < parts) syncParts.resize(parts);
+        workers.Run(int(parts), [&](int part) {
+            SyncPart& sp = syncParts[size_t(part)];
+            sp.rest.clear();
+            sp.dirty = {};
+            const size_t end = n * size_t(part + 1) / parts;
+            for (size_t k = n * size_t(part) / parts; k < end; ++k) {
+                if (k + kAhead < end) PrefetchSlot(slots[k + kAhead]);
+                if (!SyncMoved(slots[k], sp.dirty)) sp.rest.push_back(slots[k]);
+            }
+        });
+        for (size_t part = 0; part < parts; ++part) {
+            const SyncPart& sp = syncParts[part];
+            staticDirty |= sp.dirty[size_t(Mover::Static)];
+            codeDirty |= sp.dirty[size_t(Mover::Code)];
+            for (const uint32_t i : sp.rest) SyncProxy(i);
+        }
+    } else {
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n) PrefetchSlot(slots[k + kAhead]);
+            if (proxies[slots[k]].collider) SyncProxy(slots[k]);
+        }
     }
     // A changed trigger or static flag re-registers: old pairs exit, new ones enter.
     for (uint32_t i : pending)
@@ -1091,10 +1152,35 @@ void Impl::Deliver() {
         DeliverSide(p.key, p.a, sa, p.b, sb, r, tick);
         DeliverSide(p.key, p.b, sb, p.a, sa, r, tick);
     };
-    for (size_t k = 0; k < exits.size(); ++k) pair(exits[k], Report::Exit);
-    for (size_t k = 0; k < enters.size(); ++k)
+    // Each report reads both proxies, their receiver lists and the receivers: scattered, so
+    // asked for a few reports ahead (the lists are looked up again when they are used).
+    const auto ahead = [&](const std::vector<Pair>& list, size_t k) {
+        constexpr size_t kFar = 8, kNear = 4;
+        if (k + kFar < list.size()) {
+            const Pair& q = list[k + kFar];
+            __builtin_prefetch(&proxies[q.a]);
+            __builtin_prefetch(&proxies[q.b]);
+            __builtin_prefetch(&listeners[q.a]);
+            __builtin_prefetch(&listeners[q.b]);
+        }
+        if (k + kNear < list.size()) {
+            const Pair& q = list[k + kNear];
+            __builtin_prefetch(listeners[q.a].receivers.data());
+            __builtin_prefetch(listeners[q.b].receivers.data());
+        }
+    };
+    for (size_t k = 0; k < exits.size(); ++k) {
+        ahead(exits, k);
+        pair(exits[k], Report::Exit);
+    }
+    for (size_t k = 0; k < enters.size(); ++k) {
+        ahead(enters, k);
         pair(enters[k], enterLate[k] ? Report::LateEnter : Report::Enter);
-    for (size_t k = 0; k < stays.size(); ++k) pair(stays[k], Report::Stay);
+    }
+    for (size_t k = 0; k < stays.size(); ++k) {
+        ahead(stays, k);
+        pair(stays[k], Report::Stay);
+    }
     for (size_t k = 0; k < reporting.count; ++k) {
         reporting.items[k].collider = nullptr;
         reporting.items[k].receivers.clear();

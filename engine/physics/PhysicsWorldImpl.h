@@ -281,6 +281,16 @@ struct PhysicsWorld::Impl {
                      uint32_t otherSerial, Report r, int64_t report);
     bool Silent() const; // scene unload or world shutdown: departures report nothing
     void SyncProxy(uint32_t i);
+    void PrefetchSlot(uint32_t i) const;
+    bool SyncMoved(uint32_t i, std::array<bool, 3>& dirty);
+    // A sync over many proxies: each part's share of dirty indexes (by Mover) and the proxies
+    // it left to SyncProxy.
+    static constexpr size_t kSyncPerPart = 1024;
+    struct SyncPart {
+        std::array<bool, 3> dirty{};
+        std::vector<uint32_t> rest;
+    };
+    std::vector<SyncPart> syncParts;
     static physics::IndexPayload Payload(const Proxy& p);
     void BuildIndexes();
     void ActivateKinematicsNearBodies(float dt);
