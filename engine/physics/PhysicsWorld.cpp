@@ -662,6 +662,7 @@ void Impl::SyncProxies() {
         // pose may clean its ancestors' poses, which other proxies share, so all poses are read
         // here first; the workers then only read objects and colliders. A proxy with any other
         // change is left to SyncProxy below, in slot order as ever.
+        workers.Wake();
         for (size_t k = 0; k < n; ++k) {
             if (k + kAhead < n) __builtin_prefetch(slotRefs[slots[k + kAhead]].object);
             (void)slotRefs[slots[k]].object->worldPoseVersion();
@@ -725,7 +726,7 @@ void Impl::BuildIndexes() {
             if (!p.collider || p.mover != mover || p.dead || p.meshEmpty) continue;
             index.Add(i, p.layer, p.box, Payload(p));
         }
-        index.Build();
+        index.Build(&workers);
     };
     build(staticIndex, staticDirty, Mover::Static);
     build(codeIndex, codeDirty, Mover::Code);

@@ -286,7 +286,7 @@ struct PhysicsWorld::Impl {
     // A sync over many proxies: each part's share of dirty indexes (by Mover) and the proxies
     // it left to SyncProxy.
     static constexpr size_t kSyncPerPart = 1024;
-    struct SyncPart {
+    struct alignas(64) SyncPart { // written as each part runs: one cache line each
         std::array<bool, 3> dirty{};
         std::vector<uint32_t> rest;
     };
