@@ -657,7 +657,7 @@ void Impl::SyncProxies() {
     const size_t n = liveSlots.size();
     const uint32_t* slots = liveSlots.data();
     constexpr size_t kAhead = 16;
-    if (workers.threads() > 1 && n >= kSyncPerPart * 2) {
+    if (workers.threads() > 1 && n >= kWideSync) {
         // Many proxies: most have only moved, and those are synced on the workers. Reading a
         // pose may clean its ancestors' poses, which other proxies share, so all poses are read
         // here first; the workers then only read objects and colliders. A proxy with any other
@@ -721,10 +721,39 @@ void Impl::BuildIndexes() {
         if (!dirty) return;
         dirty = false;
         index.Clear();
-        for (const uint32_t i : liveSlots) {
-            const Proxy& p = proxies[i];
-            if (!p.collider || p.mover != mover || p.dead || p.meshEmpty) continue;
-            index.Add(i, p.layer, p.box, Payload(p));
+        const auto in = [&](const Proxy& p) {
+            return p.collider && p.mover == mover && !p.dead && !p.meshEmpty &&
+                   physics::SpatialIndex::Placeable(p.layer, p.box);
+        };
+        const size_t n = liveSlots.size();
+        if (workers.threads() > 1 && n >= kWideSync) {
+            // Counted, then filled, in parts: the items keep the order of the slots.
+            const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
+            if (syncParts.size() < parts) syncParts.resize(parts);
+            workers.Run(int(parts), [&](int part) {
+                size_t count = 0;
+                for (size_t k = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; k < end; ++k)
+                    count += in(proxies[liveSlots[k]]);
+                syncParts[size_t(part)].items = count;
+            });
+            size_t total = 0;
+            for (size_t part = 0; part < parts; ++part) {
+                const size_t c = syncParts[part].items;
+                syncParts[part].items = total;
+                total += c;
+            }
+            index.Stage(total);
+            workers.Run(int(parts), [&](int part) {
+                size_t to = syncParts[size_t(part)].items;
+                for (size_t k = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; k < end; ++k) {
+                    const uint32_t i = liveSlots[k];
+                    const Proxy& p = proxies[i];
+                    if (in(p)) index.Put(to++, i, p.layer, p.box, Payload(p));
+                }
+            });
+        } else {
+            for (const uint32_t i : liveSlots)
+                if (const Proxy& p = proxies[i]; in(p)) index.Add(i, p.layer, p.box, Payload(p));
         }
         index.Build(&workers);
     };

@@ -284,11 +284,13 @@ struct PhysicsWorld::Impl {
     void PrefetchSlot(uint32_t i) const;
     bool SyncMoved(uint32_t i, std::array<bool, 3>& dirty);
     // A sync over many proxies: each part's share of dirty indexes (by Mover) and the proxies
-    // it left to SyncProxy.
-    static constexpr size_t kSyncPerPart = 1024;
+    // it left to SyncProxy; in an index build, where the part's items go.
+    // Below kWideSync proxies, waking the workers costs more than they save.
+    static constexpr size_t kSyncPerPart = 1024, kWideSync = 8192;
     struct alignas(64) SyncPart { // written as each part runs: one cache line each
         std::array<bool, 3> dirty{};
         std::vector<uint32_t> rest;
+        size_t items = 0;
     };
     std::vector<SyncPart> syncParts;
     static physics::IndexPayload Payload(const Proxy& p);

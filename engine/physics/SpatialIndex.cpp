@@ -7,11 +7,29 @@
 
 namespace strat::physics {
 
-void SpatialIndex::Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data) {
-    if (layer < 0 || layer > 31) return;
+bool SpatialIndex::Placeable(int layer, const Bounds& b) {
+    if (layer < 0 || layer > 31) return false;
     // NaN or infinite boxes cannot be placed; they are left out rather than poisoning a grid.
     for (int i = 0; i < 3; ++i)
-        if (!std::isfinite(b.min[i]) || !std::isfinite(b.max[i])) return;
+        if (!std::isfinite(b.min[i]) || !std::isfinite(b.max[i])) return false;
+    return true;
+}
+
+void SpatialIndex::Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data) {
+    if (!Placeable(layer, b)) return;
+    staged_.emplace_back();
+    stagedItems_.emplace_back();
+    Put(staged_.size() - 1, id, layer, b, data);
+}
+
+void SpatialIndex::Stage(size_t n) {
+    ReserveGrowing(staged_, n);
+    ReserveGrowing(stagedItems_, n);
+    staged_.resize(n);
+    stagedItems_.resize(n);
+}
+
+void SpatialIndex::Put(size_t k, uint32_t id, int layer, const Bounds& b, const IndexPayload& data) {
     const float extent = std::max(b.max.x - b.min.x, b.max.z - b.min.z);
     int level = 0;
     float cell = kBaseCell;
@@ -19,9 +37,9 @@ void SpatialIndex::Add(uint32_t id, int layer, const Bounds& b, const IndexPaylo
         ++level;
         cell *= 2;
     }
-    staged_.push_back({(b.min.x + b.max.x) * 0.5f, (b.min.z + b.max.z) * 0.5f,
-                       uint32_t(layer * kGridsPerLayer + level), 0});
-    stagedItems_.push_back({b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z, id, data});
+    staged_[k] = {(b.min.x + b.max.x) * 0.5f, (b.min.z + b.max.z) * 0.5f,
+                  uint32_t(layer * kGridsPerLayer + level), 0};
+    stagedItems_[k] = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z, id, data};
 }
 
 void SpatialIndex::Build(WorkerPool* workers) {

@@ -56,6 +56,11 @@ public:
         stagedItems_.clear();
     }
     void Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data = {});
+    // Filling from several threads: Stage(n) makes n entries (after Clear), and each Put fills
+    // one, for items that are Placeable (Add leaves the others out).
+    static bool Placeable(int layer, const Bounds& b);
+    void Stage(size_t n);
+    void Put(size_t k, uint32_t id, int layer, const Bounds& b, const IndexPayload& data);
     // `workers` (optional) share the copying when there are many items; the result is the same.
     void Build(WorkerPool* workers = nullptr);
     size_t size() const { return items_.size(); }

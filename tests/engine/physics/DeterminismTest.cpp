@@ -85,12 +85,20 @@ TEST(PhysicsDeterminism, SameSeedSameEventsInTheSameOrder) {
 }
 
 TEST(PhysicsDeterminism, OneThreadOrFourGiveTheSameEvents) {
-    // Crowded enough that the sync, finding the pairs and diffing them are all cut in parts.
-    const Events one = RunScene(100, 1, 1100, 60);
-    const Events four = RunScene(100, 4, 1100, 60);
-    EXPECT_GT(one.events, 5000);
-    EXPECT_EQ(one.events, four.events);
-    EXPECT_EQ(one.hash, four.hash);
+    // Crowded enough that finding the pairs and diffing them are cut in parts; the second scene
+    // has enough proxies for the sync and the index build to use the workers too.
+    struct Case {
+        int count;
+        float side;
+        int frames;
+    };
+    for (const Case& c : {Case{1000, 60, 100}, Case{4100, 250, 30}}) {
+        const Events one = RunScene(c.frames, 1, c.count, c.side);
+        const Events four = RunScene(c.frames, 4, c.count, c.side);
+        EXPECT_GT(one.events, 5000) << c.count;
+        EXPECT_EQ(one.events, four.events) << c.count;
+        EXPECT_EQ(one.hash, four.hash) << c.count;
+    }
 }
 
 } // namespace
