@@ -254,7 +254,7 @@ uint32_t Impl::AddProxy(Collider& c) {
         i = uint32_t(proxies.size());
         proxies.emplace_back();
         listeners.emplace_back();
-        slotRefs.push_back({});
+        slotObjects.push_back(nullptr);
         liveSerial.push_back(0);
         wants.push_back(0);
     }
@@ -265,7 +265,7 @@ uint32_t Impl::AddProxy(Collider& c) {
     Listeners& l = listeners[i];
     l.receivers.clear(); // keeps its capacity for the slot
     p.collider = &c;
-    slotRefs[i] = {&c, &c.object()};
+    slotObjects[i] = &c.object();
     p.serial = nextSerial++;
     if (nextSerial == 0) nextSerial = 1;
     c.proxy_ = int32_t(i);
@@ -326,7 +326,7 @@ void Impl::RemoveProxy(uint32_t i) {
     listeners[i].receivers.clear();
     p.collider->proxy_ = -2 - int32_t(departing.count - 1);
     p.collider = nullptr;
-    slotRefs[i] = {};
+    slotObjects[i] = nullptr;
     occupied[i / 64] &= ~(uint64_t(1) << (i % 64));
     p.serial = 0;
     liveSerial[i] = 0;
@@ -605,21 +605,6 @@ void Impl::ListOccupied() {
             liveSlots.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
 }
 
-void Impl::PrefetchSlot(uint32_t i) const {
-    // Proxies, colliders and their objects are read once per sync, and in a large scene each is
-    // a miss: all three are asked for ahead at once. Collider and object come from a dense list
-    // of their own, so no request waits for the one before it.
-    const char* p = reinterpret_cast<const char*>(&proxies[i]);
-    __builtin_prefetch(p);
-    __builtin_prefetch(p + 64);
-    __builtin_prefetch(p + 128);
-    const SlotRef& r = slotRefs[i];
-    __builtin_prefetch(r.collider);
-    __builtin_prefetch(reinterpret_cast<const char*>(r.collider) + 64);
-    __builtin_prefetch(r.object);
-    __builtin_prefetch(reinterpret_cast<const char*>(r.object) + 64);
-}
-
 bool Impl::SyncMoved(uint32_t i, std::array<bool, 3>& dirty) {
     // SyncProxy for a proxy that at most moved: a primitive outside Bullet, not on a body, with
     // nothing else changed. Anything else returns false, untouched. Runs on the workers, so it
@@ -627,7 +612,7 @@ bool Impl::SyncMoved(uint32_t i, std::array<bool, 3>& dirty) {
     Proxy& p = proxies[i];
     if (p.poll || p.mover == Mover::Body || p.object || p.desc.kind == ShapeKind::Mesh) return false;
     const Collider& c = *p.collider;
-    const SceneObject& o = *slotRefs[i].object;
+    const SceneObject& o = *slotObjects[i];
     if ((o.destroyQueued() || c.destroyQueued()) != p.dead || c.IsTrigger != p.trigger ||
         o.isStatic() != p.staticFlag || o.layer() != p.layer)
         return false;
@@ -656,16 +641,30 @@ void Impl::SyncProxies() {
     ListOccupied();
     const size_t n = liveSlots.size();
     const uint32_t* slots = liveSlots.data();
-    constexpr size_t kAhead = 16;
+    // Proxies, colliders and their objects are read once per sync, and in a large scene each is
+    // a miss: they are asked for ahead, the proxy furthest (it holds the collider pointer), the
+    // object nearest (its pointer sits in a dense list of its own). Asking for everything at one
+    // distance, or from a function out of line, measured slower.
+    const auto ahead = [&](size_t k, size_t end) __attribute__((always_inline)) {
+        constexpr size_t kProxy = 32, kCollider = 16, kObject = 8;
+        if (k + kProxy < end) __builtin_prefetch(&proxies[slots[k + kProxy]]);
+        if (k + kCollider < end) __builtin_prefetch(proxies[slots[k + kCollider]].collider);
+        if (k + kObject < end)
+            if (const SceneObject* o = slotObjects[slots[k + kObject]]) {
+                __builtin_prefetch(o);
+                __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+            }
+    };
     if (workers.threads() > 1 && n >= kWideSync) {
         // Many proxies: most have only moved, and those are synced on the workers. Reading a
         // pose may clean its ancestors' poses, which other proxies share, so all poses are read
         // here first; the workers then only read objects and colliders. A proxy with any other
         // change is left to SyncProxy below, in slot order as ever.
         workers.Wake();
+        constexpr size_t kAhead = 8;
         for (size_t k = 0; k < n; ++k) {
-            if (k + kAhead < n) __builtin_prefetch(slotRefs[slots[k + kAhead]].object);
-            (void)slotRefs[slots[k]].object->worldPoseVersion();
+            if (k + kAhead < n) __builtin_prefetch(slotObjects[slots[k + kAhead]]);
+            (void)slotObjects[slots[k]]->worldPoseVersion();
         }
         const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
         if (syncParts.size() < parts) syncParts.resize(parts);
@@ -675,7 +674,7 @@ void Impl::SyncProxies() {
             sp.dirty = {};
             const size_t end = n * size_t(part + 1) / parts;
             for (size_t k = n * size_t(part) / parts; k < end; ++k) {
-                if (k + kAhead < end) PrefetchSlot(slots[k + kAhead]);
+                ahead(k, end);
                 if (!SyncMoved(slots[k], sp.dirty)) sp.rest.push_back(slots[k]);
             }
         });
@@ -687,7 +686,7 @@ void Impl::SyncProxies() {
         }
     } else {
         for (size_t k = 0; k < n; ++k) {
-            if (k + kAhead < n) PrefetchSlot(slots[k + kAhead]);
+            ahead(k, n);
             if (proxies[slots[k]].collider) SyncProxy(slots[k]);
         }
     }
@@ -1182,35 +1181,10 @@ void Impl::Deliver() {
         DeliverSide(p.key, p.a, sa, p.b, sb, r, tick);
         DeliverSide(p.key, p.b, sb, p.a, sa, r, tick);
     };
-    // Each report reads both proxies, their receiver lists and the receivers: scattered, so
-    // asked for a few reports ahead (the lists are looked up again when they are used).
-    const auto ahead = [&](const std::vector<Pair>& list, size_t k) {
-        constexpr size_t kFar = 8, kNear = 4;
-        if (k + kFar < list.size()) {
-            const Pair& q = list[k + kFar];
-            __builtin_prefetch(&proxies[q.a]);
-            __builtin_prefetch(&proxies[q.b]);
-            __builtin_prefetch(&listeners[q.a]);
-            __builtin_prefetch(&listeners[q.b]);
-        }
-        if (k + kNear < list.size()) {
-            const Pair& q = list[k + kNear];
-            __builtin_prefetch(listeners[q.a].receivers.data());
-            __builtin_prefetch(listeners[q.b].receivers.data());
-        }
-    };
-    for (size_t k = 0; k < exits.size(); ++k) {
-        ahead(exits, k);
-        pair(exits[k], Report::Exit);
-    }
-    for (size_t k = 0; k < enters.size(); ++k) {
-        ahead(enters, k);
+    for (size_t k = 0; k < exits.size(); ++k) pair(exits[k], Report::Exit);
+    for (size_t k = 0; k < enters.size(); ++k)
         pair(enters[k], enterLate[k] ? Report::LateEnter : Report::Enter);
-    }
-    for (size_t k = 0; k < stays.size(); ++k) {
-        ahead(stays, k);
-        pair(stays[k], Report::Stay);
-    }
+    for (size_t k = 0; k < stays.size(); ++k) pair(stays[k], Report::Stay);
     for (size_t k = 0; k < reporting.count; ++k) {
         reporting.items[k].collider = nullptr;
         reporting.items[k].receivers.clear();
@@ -1263,7 +1237,7 @@ void PhysicsWorld::ReserveColliders(size_t count) {
     const size_t slots = m.proxies.size() + count;
     m.proxies.reserve(slots);
     m.listeners.reserve(slots);
-    m.slotRefs.reserve(slots);
+    m.slotObjects.reserve(slots);
     m.liveSerial.reserve(slots);
     m.wants.reserve(slots);
     m.freeProxies.reserve(slots);
@@ -1274,7 +1248,7 @@ void PhysicsWorld::ReserveColliders(size_t count) {
         fresh.push_back(uint32_t(m.proxies.size()));
         m.proxies.emplace_back();
         m.listeners.emplace_back().receivers.reserve(kReceivers);
-        m.slotRefs.push_back({});
+        m.slotObjects.push_back(nullptr);
         m.liveSerial.push_back(0);
         m.wants.push_back(0);
     }

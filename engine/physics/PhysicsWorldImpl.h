@@ -151,13 +151,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<Proxy> proxies;
     std::vector<Listeners> listeners;
-    // Per slot: the collider and its object (null for a free slot), for the sync to ask for
-    // ahead without waiting for the proxy.
-    struct SlotRef {
-        const Collider* collider = nullptr;
-        const SceneObject* object = nullptr;
-    };
-    std::vector<SlotRef> slotRefs;
+    // Per slot: the collider's object (null for a free slot), for the sync to ask for ahead
+    // without waiting for the proxy and the collider.
+    std::vector<const SceneObject*> slotObjects;
     // Per slot: the serial while the proxy lives and its object is not queued for destruction,
     // else 0. Kept apart from the proxies so that checks during delivery stay in cache.
     std::vector<uint32_t> liveSerial;
@@ -281,7 +277,6 @@ struct PhysicsWorld::Impl {
                      uint32_t otherSerial, Report r, int64_t report);
     bool Silent() const; // scene unload or world shutdown: departures report nothing
     void SyncProxy(uint32_t i);
-    void PrefetchSlot(uint32_t i) const;
     bool SyncMoved(uint32_t i, std::array<bool, 3>& dirty);
     // A sync over many proxies: each part's share of dirty indexes (by Mover) and the proxies
     // it left to SyncProxy; in an index build, where the part's items go.
