@@ -1181,10 +1181,35 @@ void Impl::Deliver() {
         DeliverSide(p.key, p.a, sa, p.b, sb, r, tick);
         DeliverSide(p.key, p.b, sb, p.a, sa, r, tick);
     };
-    for (size_t k = 0; k < exits.size(); ++k) pair(exits[k], Report::Exit);
-    for (size_t k = 0; k < enters.size(); ++k)
+    // Each report reads both proxies and their receiver lists: scattered, so asked for a few
+    // reports ahead (the lists are looked up again when they are used).
+    const auto ahead = [&](const Pair* list, size_t k, size_t count) __attribute__((always_inline)) {
+        constexpr size_t kFar = 8, kNear = 4;
+        if (k + kFar < count) {
+            const Pair& q = list[k + kFar];
+            __builtin_prefetch(&proxies[q.a]);
+            __builtin_prefetch(&proxies[q.b]);
+            __builtin_prefetch(&listeners[q.a]);
+            __builtin_prefetch(&listeners[q.b]);
+        }
+        if (k + kNear < count) {
+            const Pair& q = list[k + kNear];
+            __builtin_prefetch(listeners[q.a].receivers.data());
+            __builtin_prefetch(listeners[q.b].receivers.data());
+        }
+    };
+    for (size_t k = 0; k < exits.size(); ++k) {
+        ahead(exits.data(), k, exits.size());
+        pair(exits[k], Report::Exit);
+    }
+    for (size_t k = 0; k < enters.size(); ++k) {
+        ahead(enters.data(), k, enters.size());
         pair(enters[k], enterLate[k] ? Report::LateEnter : Report::Enter);
-    for (size_t k = 0; k < stays.size(); ++k) pair(stays[k], Report::Stay);
+    }
+    for (size_t k = 0; k < stays.size(); ++k) {
+        ahead(stays.data(), k, stays.size());
+        pair(stays[k], Report::Stay);
+    }
     for (size_t k = 0; k < reporting.count; ++k) {
         reporting.items[k].collider = nullptr;
         reporting.items[k].receivers.clear();
