@@ -254,6 +254,7 @@ uint32_t Impl::AddProxy(Collider& c) {
         i = uint32_t(proxies.size());
         proxies.emplace_back();
         listeners.emplace_back();
+        slotObjects.push_back(nullptr);
         liveSerial.push_back(0);
         wants.push_back(0);
     }
@@ -264,6 +265,7 @@ uint32_t Impl::AddProxy(Collider& c) {
     Listeners& l = listeners[i];
     l.receivers.clear(); // keeps its capacity for the slot
     p.collider = &c;
+    slotObjects[i] = &c.object();
     p.serial = nextSerial++;
     if (nextSerial == 0) nextSerial = 1;
     c.proxy_ = int32_t(i);
@@ -324,6 +326,7 @@ void Impl::RemoveProxy(uint32_t i) {
     listeners[i].receivers.clear();
     p.collider->proxy_ = -2 - int32_t(departing.count - 1);
     p.collider = nullptr;
+    slotObjects[i] = nullptr;
     occupied[i / 64] &= ~(uint64_t(1) << (i % 64));
     p.serial = 0;
     liveSerial[i] = 0;
@@ -585,27 +588,13 @@ void Impl::SyncProxy(uint32_t i) {
             UpdateGeometry(p, i);
             return;
         }
-        // A primitive that Bullet does not hold: its shape is worked out after this pass, on
-        // the workers when there are many.
+        // A primitive that Bullet does not hold: only its shape and box.
         p.position = o.position();
         p.rotation = o.rotation();
         p.scale = o.worldScale();
-        movedShapes.push_back(i);
+        p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
+        p.box = physics::BoundsOf(p.geo);
     }
-}
-
-void Impl::UpdateMovedShapes() {
-    constexpr size_t kPerPart = 2048;
-    const size_t count = movedShapes.size();
-    const size_t parts = std::clamp<size_t>(count / kPerPart, 1, size_t(4 * workers.threads()));
-    workers.Run(int(parts), [&](int k) {
-        for (size_t j = count * size_t(k) / parts, end = count * size_t(k + 1) / parts; j < end; ++j) {
-            Proxy& p = proxies[movedShapes[j]];
-            p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
-            p.box = physics::BoundsOf(p.geo);
-        }
-    });
-    movedShapes.clear();
 }
 
 void Impl::ListOccupied() {
@@ -616,25 +605,91 @@ void Impl::ListOccupied() {
             liveSlots.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
 }
 
+bool Impl::SyncMoved(uint32_t i, std::array<bool, 3>& dirty) {
+    // SyncProxy for a proxy that at most moved: a primitive outside Bullet, not on a body, with
+    // nothing else changed. Anything else returns false, untouched. Runs on the workers, so it
+    // only reads the collider and objects (whose poses are clean) and writes its own proxy.
+    Proxy& p = proxies[i];
+    if (p.poll || p.mover == Mover::Body || p.object || p.desc.kind == ShapeKind::Mesh) return false;
+    const Collider& c = *p.collider;
+    const SceneObject& o = *slotObjects[i];
+    if ((o.destroyQueued() || c.destroyQueued()) != p.dead || c.IsTrigger != p.trigger ||
+        o.isStatic() != p.staticFlag || o.layer() != p.layer)
+        return false;
+    const SceneObject* owner = p.owner && p.owner != &o ? p.owner : nullptr;
+    if (o.componentsVersion() != p.marks[0] || (owner ? owner->componentsVersion() : 0) != p.marks[1] ||
+        owner != p.markedOwner)
+        return false;
+    if (!(c.Describe() == p.desc)) return false;
+    const uint64_t stamp = PoseStamp(o);
+    const bool moved = stamp != p.poseHash;
+    if (moved && AncestryHash(o) != p.ancestry) return false;
+    if (moved || p.poseHash == 0) {
+        p.poseHash = stamp;
+        dirty[size_t(p.mover)] = true;
+        p.position = o.position();
+        p.rotation = o.rotation();
+        p.scale = o.worldScale();
+        p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
+        p.box = physics::BoundsOf(p.geo);
+    }
+    return true;
+}
+
 void Impl::SyncProxies() {
     pending.clear();
     ListOccupied();
     const size_t n = liveSlots.size();
-    // Proxies, colliders and their objects are read once here, and in a large scene each is a
-    // miss: ask for them ahead, in the order the pointers come in (proxy, collider, object).
-    constexpr size_t kAhead = 8;
-    for (size_t k = 0; k < n; ++k) {
-        if (k + 4 * kAhead < n) __builtin_prefetch(&proxies[liveSlots[k + 4 * kAhead]]);
-        if (k + 2 * kAhead < n) __builtin_prefetch(proxies[liveSlots[k + 2 * kAhead]].collider);
-        if (k + kAhead < n)
-            if (const Collider* c = proxies[liveSlots[k + kAhead]].collider) {
-                const SceneObject* o = &c->object();
+    const uint32_t* slots = liveSlots.data();
+    // Proxies, colliders and their objects are read once per sync, and in a large scene each is
+    // a miss: they are asked for ahead, the proxy furthest (it holds the collider pointer), the
+    // object nearest (its pointer sits in a dense list of its own). Asking for everything at one
+    // distance, or from a function out of line, measured slower.
+    const auto ahead = [&](size_t k, size_t end) __attribute__((always_inline)) {
+        constexpr size_t kProxy = 32, kCollider = 16, kObject = 8;
+        if (k + kProxy < end) __builtin_prefetch(&proxies[slots[k + kProxy]]);
+        if (k + kCollider < end) __builtin_prefetch(proxies[slots[k + kCollider]].collider);
+        if (k + kObject < end)
+            if (const SceneObject* o = slotObjects[slots[k + kObject]]) {
                 __builtin_prefetch(o);
                 __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
             }
-        if (proxies[liveSlots[k]].collider) SyncProxy(liveSlots[k]);
+    };
+    if (workers.threads() > 1 && n >= kWideSync) {
+        // Many proxies: most have only moved, and those are synced on the workers. Reading a
+        // pose may clean its ancestors' poses, which other proxies share, so all poses are read
+        // here first; the workers then only read objects and colliders. A proxy with any other
+        // change is left to SyncProxy below, in slot order as ever.
+        workers.Wake();
+        constexpr size_t kAhead = 8;
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n) __builtin_prefetch(slotObjects[slots[k + kAhead]]);
+            (void)slotObjects[slots[k]]->worldPoseVersion();
+        }
+        const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
+        if (syncParts.size() < parts) syncParts.resize(parts);
+        workers.Run(int(parts), [&](int part) {
+            SyncPart& sp = syncParts[size_t(part)];
+            sp.rest.clear();
+            sp.dirty = {};
+            const size_t end = n * size_t(part + 1) / parts;
+            for (size_t k = n * size_t(part) / parts; k < end; ++k) {
+                ahead(k, end);
+                if (!SyncMoved(slots[k], sp.dirty)) sp.rest.push_back(slots[k]);
+            }
+        });
+        for (size_t part = 0; part < parts; ++part) {
+            const SyncPart& sp = syncParts[part];
+            staticDirty |= sp.dirty[size_t(Mover::Static)];
+            codeDirty |= sp.dirty[size_t(Mover::Code)];
+            for (const uint32_t i : sp.rest) SyncProxy(i);
+        }
+    } else {
+        for (size_t k = 0; k < n; ++k) {
+            ahead(k, n);
+            if (proxies[slots[k]].collider) SyncProxy(slots[k]);
+        }
     }
-    UpdateMovedShapes();
     // A changed trigger or static flag re-registers: old pairs exit, new ones enter.
     for (uint32_t i : pending)
         if (Collider* c = proxies[i].collider) {
@@ -648,6 +703,16 @@ void Impl::SyncProxies() {
     }
 }
 
+physics::IndexPayload Impl::Payload(const Proxy& p) {
+    physics::IndexPayload d;
+    d.serial = p.serial;
+    d.layer = uint16_t(p.layer);
+    d.flags = p.trigger ? kItemTrigger : 0;
+    d.owner = p.owner;
+    d.geo = p.geo;
+    return d;
+}
+
 void Impl::BuildIndexes() {
     if (!staticDirty && !codeDirty && !bodyDirty) return;
     ListOccupied(); // proxies may have come and gone since the sync
@@ -655,18 +720,41 @@ void Impl::BuildIndexes() {
         if (!dirty) return;
         dirty = false;
         index.Clear();
-        for (const uint32_t i : liveSlots) {
-            const Proxy& p = proxies[i];
-            if (!p.collider || p.mover != mover || p.dead || p.meshEmpty) continue;
-            physics::IndexPayload d;
-            d.serial = p.serial;
-            d.layer = uint16_t(p.layer);
-            d.flags = p.trigger ? kItemTrigger : 0;
-            d.owner = p.owner;
-            d.geo = p.geo;
-            index.Add(i, p.layer, p.box, d);
+        const auto in = [&](const Proxy& p) {
+            return p.collider && p.mover == mover && !p.dead && !p.meshEmpty &&
+                   physics::SpatialIndex::Placeable(p.layer, p.box);
+        };
+        const size_t n = liveSlots.size();
+        if (workers.threads() > 1 && n >= kWideSync) {
+            // Counted, then filled, in parts: the items keep the order of the slots.
+            const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
+            if (syncParts.size() < parts) syncParts.resize(parts);
+            workers.Run(int(parts), [&](int part) {
+                size_t count = 0;
+                for (size_t k = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; k < end; ++k)
+                    count += in(proxies[liveSlots[k]]);
+                syncParts[size_t(part)].items = count;
+            });
+            size_t total = 0;
+            for (size_t part = 0; part < parts; ++part) {
+                const size_t c = syncParts[part].items;
+                syncParts[part].items = total;
+                total += c;
+            }
+            index.Stage(total);
+            workers.Run(int(parts), [&](int part) {
+                size_t to = syncParts[size_t(part)].items;
+                for (size_t k = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; k < end; ++k) {
+                    const uint32_t i = liveSlots[k];
+                    const Proxy& p = proxies[i];
+                    if (in(p)) index.Put(to++, i, p.layer, p.box, Payload(p));
+                }
+            });
+        } else {
+            for (const uint32_t i : liveSlots)
+                if (const Proxy& p = proxies[i]; in(p)) index.Add(i, p.layer, p.box, Payload(p));
         }
-        index.Build();
+        index.Build(&workers);
     };
     build(staticIndex, staticDirty, Mover::Static);
     build(codeIndex, codeDirty, Mover::Code);
@@ -756,18 +844,26 @@ bool Impl::ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh) {
 }
 
 namespace {
-// The pairs of one query: a handful, so insertion sort beats the general one.
+// The pairs of one query: a handful, in no useful order, each with another serial (the high
+// half). A key's place is the count of smaller serials, found without a branch (and in vector
+// registers): an insertion sort here loses most of its time to mispredicted branches.
 void SortKeys(uint64_t* b, uint64_t* e) {
-    if (e - b > 48) {
-        std::sort(b, e);
+    constexpr size_t kSmall = 64;
+    const size_t n = size_t(e - b);
+    if (n > kSmall || n < 2) {
+        if (n > kSmall) std::sort(b, e);
         return;
     }
-    for (uint64_t* i = b + 1; i < e; ++i) {
-        const uint64_t v = *i;
-        uint64_t* j = i;
-        for (; j > b && v < j[-1]; --j) *j = j[-1];
-        *j = v;
+    uint32_t serials[kSmall];
+    uint64_t sorted[kSmall];
+    for (size_t i = 0; i < n; ++i) serials[i] = uint32_t(b[i] >> 32);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = serials[i];
+        uint32_t rank = 0;
+        for (size_t j = 0; j < n; ++j) rank += uint32_t(serials[j] < v);
+        sorted[rank] = b[i];
     }
+    std::copy_n(sorted, n, b);
 }
 } // namespace
 
@@ -1085,10 +1181,35 @@ void Impl::Deliver() {
         DeliverSide(p.key, p.a, sa, p.b, sb, r, tick);
         DeliverSide(p.key, p.b, sb, p.a, sa, r, tick);
     };
-    for (size_t k = 0; k < exits.size(); ++k) pair(exits[k], Report::Exit);
-    for (size_t k = 0; k < enters.size(); ++k)
+    // Each report reads both proxies and their receiver lists: scattered, so asked for a few
+    // reports ahead (the lists are looked up again when they are used).
+    const auto ahead = [&](const Pair* list, size_t k, size_t count) __attribute__((always_inline)) {
+        constexpr size_t kFar = 8, kNear = 4;
+        if (k + kFar < count) {
+            const Pair& q = list[k + kFar];
+            __builtin_prefetch(&proxies[q.a]);
+            __builtin_prefetch(&proxies[q.b]);
+            __builtin_prefetch(&listeners[q.a]);
+            __builtin_prefetch(&listeners[q.b]);
+        }
+        if (k + kNear < count) {
+            const Pair& q = list[k + kNear];
+            __builtin_prefetch(listeners[q.a].receivers.data());
+            __builtin_prefetch(listeners[q.b].receivers.data());
+        }
+    };
+    for (size_t k = 0; k < exits.size(); ++k) {
+        ahead(exits.data(), k, exits.size());
+        pair(exits[k], Report::Exit);
+    }
+    for (size_t k = 0; k < enters.size(); ++k) {
+        ahead(enters.data(), k, enters.size());
         pair(enters[k], enterLate[k] ? Report::LateEnter : Report::Enter);
-    for (size_t k = 0; k < stays.size(); ++k) pair(stays[k], Report::Stay);
+    }
+    for (size_t k = 0; k < stays.size(); ++k) {
+        ahead(stays.data(), k, stays.size());
+        pair(stays[k], Report::Stay);
+    }
     for (size_t k = 0; k < reporting.count; ++k) {
         reporting.items[k].collider = nullptr;
         reporting.items[k].receivers.clear();
@@ -1141,6 +1262,7 @@ void PhysicsWorld::ReserveColliders(size_t count) {
     const size_t slots = m.proxies.size() + count;
     m.proxies.reserve(slots);
     m.listeners.reserve(slots);
+    m.slotObjects.reserve(slots);
     m.liveSerial.reserve(slots);
     m.wants.reserve(slots);
     m.freeProxies.reserve(slots);
@@ -1151,6 +1273,7 @@ void PhysicsWorld::ReserveColliders(size_t count) {
         fresh.push_back(uint32_t(m.proxies.size()));
         m.proxies.emplace_back();
         m.listeners.emplace_back().receivers.reserve(kReceivers);
+        m.slotObjects.push_back(nullptr);
         m.liveSerial.push_back(0);
         m.wants.push_back(0);
     }
@@ -1271,10 +1394,10 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
     Impl& m = *impl_;
     ++m.tick;
     m.lastDt = dt;
-    // 1: read what code changed. Workers that will find the pairs are woken now, so that they
-    // are running by the time the sync is done.
-    if (m.WideStep()) m.workers.Wake();
+    // 1: read what code changed. Workers that will find the pairs are woken after it, so that
+    // they are running (and still polling) by the time the indexes are built.
     m.SyncProxies();
+    if (m.WideStep()) m.workers.Wake();
     for (Impl::BodyEntry& e : m.bodies)
         if (e.body) m.SyncBody(e, dt);
     if (m.filterDirty) m.Refilter();

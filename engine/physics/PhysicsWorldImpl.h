@@ -44,27 +44,27 @@ struct PhysicsWorld::Impl {
     using ListMark = uint32_t;
 
     struct Proxy {
-        // Hot during pair finding: keep together.
+        // Hot during the index build (the first two cache lines), then what the sync compares.
         Collider* collider = nullptr; // null: free slot
         uint32_t serial = 0;          // never reused: pairs and events name proxies by it
         bool trigger = false;
         Mover mover = Mover::Code;
+        bool staticFlag = false;
+        bool dead = false; // object queued for destruction: out of pairs and queries
+        bool meshEmpty = false;
+        bool poll = false; // read its receivers' live periods at the next sync
+        int layer = 0;
         SceneObject* owner = nullptr; // the body's object, else the collider's own object
         physics::ShapeGeo geo;
         Bounds box;
         ShapeDesc desc;
         uint64_t poseHash = 0;                    // PoseStamp at the last geometry update
-        uint64_t ancestry = 0;                    // ids of the ancestors: a change means re-parenting
-        uint64_t relHash = 0;                     // chain below the body's object (compound layout)
         ListMark marks[2] = {0, 0};               // the component lists its receivers were read from
         const SceneObject* markedOwner = nullptr; // (its object's, then the body's object's)
-        bool poll = false;                        // read its receivers' live periods at the next sync
         int32_t body = -1;                        // attached body entry
-        int layer = 0;
-        bool staticFlag = false;
-        bool dead = false; // object queued for destruction: out of pairs and queries
-        bool meshEmpty = false;
-        uint32_t stamp = 0; // query de-duplication
+        uint32_t stamp = 0;                       // query de-duplication
+        uint64_t ancestry = 0;                    // ids of the ancestors: a change means re-parenting
+        uint64_t relHash = 0;                     // chain below the body's object (compound layout)
         Vec3 position{0};
         Quat rotation{1, 0, 0, 0};
         Vec3 scale{1};
@@ -151,6 +151,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<Proxy> proxies;
     std::vector<Listeners> listeners;
+    // Per slot: the collider's object (null for a free slot), for the sync to ask for ahead
+    // without waiting for the proxy and the collider.
+    std::vector<const SceneObject*> slotObjects;
     // Per slot: the serial while the proxy lives and its object is not queued for destruction,
     // else 0. Kept apart from the proxies so that checks during delivery stay in cache.
     std::vector<uint32_t> liveSerial;
@@ -274,8 +277,18 @@ struct PhysicsWorld::Impl {
                      uint32_t otherSerial, Report r, int64_t report);
     bool Silent() const; // scene unload or world shutdown: departures report nothing
     void SyncProxy(uint32_t i);
-    void UpdateMovedShapes(); // shapes and boxes of the proxies SyncProxy listed
-    std::vector<uint32_t> movedShapes;
+    bool SyncMoved(uint32_t i, std::array<bool, 3>& dirty);
+    // A sync over many proxies: each part's share of dirty indexes (by Mover) and the proxies
+    // it left to SyncProxy; in an index build, where the part's items go.
+    // Below kWideSync proxies, waking the workers costs more than they save.
+    static constexpr size_t kSyncPerPart = 1024, kWideSync = 8192;
+    struct alignas(64) SyncPart { // written as each part runs: one cache line each
+        std::array<bool, 3> dirty{};
+        std::vector<uint32_t> rest;
+        size_t items = 0;
+    };
+    std::vector<SyncPart> syncParts;
+    static physics::IndexPayload Payload(const Proxy& p);
     void BuildIndexes();
     void ActivateKinematicsNearBodies(float dt);
     void FindPairs();

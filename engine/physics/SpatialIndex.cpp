@@ -1,15 +1,35 @@
 #include "engine/physics/SpatialIndex.h"
 
+#include "engine/core/WorkerPool.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace strat::physics {
 
-void SpatialIndex::Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data) {
-    if (layer < 0 || layer > 31) return;
+bool SpatialIndex::Placeable(int layer, const Bounds& b) {
+    if (layer < 0 || layer > 31) return false;
     // NaN or infinite boxes cannot be placed; they are left out rather than poisoning a grid.
     for (int i = 0; i < 3; ++i)
-        if (!std::isfinite(b.min[i]) || !std::isfinite(b.max[i])) return;
+        if (!std::isfinite(b.min[i]) || !std::isfinite(b.max[i])) return false;
+    return true;
+}
+
+void SpatialIndex::Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data) {
+    if (!Placeable(layer, b)) return;
+    staged_.emplace_back();
+    stagedItems_.emplace_back();
+    Put(staged_.size() - 1, id, layer, b, data);
+}
+
+void SpatialIndex::Stage(size_t n) {
+    ReserveGrowing(staged_, n);
+    ReserveGrowing(stagedItems_, n);
+    staged_.resize(n);
+    stagedItems_.resize(n);
+}
+
+void SpatialIndex::Put(size_t k, uint32_t id, int layer, const Bounds& b, const IndexPayload& data) {
     const float extent = std::max(b.max.x - b.min.x, b.max.z - b.min.z);
     int level = 0;
     float cell = kBaseCell;
@@ -17,12 +37,12 @@ void SpatialIndex::Add(uint32_t id, int layer, const Bounds& b, const IndexPaylo
         ++level;
         cell *= 2;
     }
-    staged_.push_back({(b.min.x + b.max.x) * 0.5f, (b.min.z + b.max.z) * 0.5f,
-                       uint32_t(layer * kGridsPerLayer + level), 0});
-    stagedItems_.push_back({b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z, id, data});
+    staged_[k] = {(b.min.x + b.max.x) * 0.5f, (b.min.z + b.max.z) * 0.5f,
+                  uint32_t(layer * kGridsPerLayer + level), 0};
+    stagedItems_[k] = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z, id, data};
 }
 
-void SpatialIndex::Build() {
+void SpatialIndex::Build(WorkerPool* workers) {
     for (int l = 0; l < 32; ++l)
         if (levels_[size_t(l)])
             for (int k = 0; k < kGridsPerLayer; ++k) grids_[size_t(l * kGridsPerLayer + k)].count = 0;
@@ -83,17 +103,33 @@ void SpatialIndex::Build() {
         ++cellStart_[s.cell + 1];
     }
     for (uint32_t i = 0; i < cells; ++i) cellStart_[i + 1] += cellStart_[i];
+    // Each staged item's place, then the copies: those are the bulk of the work, and each part
+    // of them writes its own places, so they may be split over workers.
     cursor_.assign(cellStart_.begin(), cellStart_.end());
-    items_.resize(staged_.size());
-    boxes_.resize(staged_.size());
-    extent_ = Bounds{Vec3(std::numeric_limits<float>::max()), Vec3(-std::numeric_limits<float>::max())};
-    for (size_t j = 0; j < staged_.size(); ++j) {
-        const IndexItem& it = stagedItems_[j];
-        const uint32_t k = cursor_[staged_[j].cell]++;
-        items_[k] = it;
-        boxes_[k] = {it.minX, it.minY, it.minZ, it.maxX, it.maxY, it.maxZ};
-        extent_.Encapsulate(Bounds{{it.minX, it.minY, it.minZ}, {it.maxX, it.maxY, it.maxZ}});
-    }
+    for (Staged& st : staged_) st.cell = cursor_[st.cell]++;
+    const size_t n = staged_.size();
+    items_.resize(n);
+    boxes_.resize(n);
+    constexpr size_t kPerPart = 4096;
+    const size_t parts = workers && workers->threads() > 1 ? std::clamp<size_t>(n / kPerPart, 1, 16) : 1;
+    if (partExtents_.size() < parts) partExtents_.resize(parts);
+    const auto copy = [&](int part) {
+        Bounds e{Vec3(std::numeric_limits<float>::max()), Vec3(-std::numeric_limits<float>::max())};
+        for (size_t j = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; j < end; ++j) {
+            const IndexItem& it = stagedItems_[j];
+            const uint32_t k = staged_[j].cell;
+            items_[k] = it;
+            boxes_[k] = {it.minX, it.minY, it.minZ, it.maxX, it.maxY, it.maxZ};
+            e.Encapsulate(Bounds{{it.minX, it.minY, it.minZ}, {it.maxX, it.maxY, it.maxZ}});
+        }
+        partExtents_[size_t(part)] = e;
+    };
+    if (parts > 1)
+        workers->Run(int(parts), copy);
+    else
+        copy(0);
+    extent_ = partExtents_[0];
+    for (size_t k = 1; k < parts; ++k) extent_.Encapsulate(partExtents_[k]);
 }
 
 } // namespace strat::physics

@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace strat {
+class WorkerPool;
+}
+
 namespace strat::physics {
 
 // Room for n elements, grown geometrically: assign() alone reallocates to the exact size at each
@@ -52,7 +56,13 @@ public:
         stagedItems_.clear();
     }
     void Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data = {});
-    void Build();
+    // Filling from several threads: Stage(n) makes n entries (after Clear), and each Put fills
+    // one, for items that are Placeable (Add leaves the others out).
+    static bool Placeable(int layer, const Bounds& b);
+    void Stage(size_t n);
+    void Put(size_t k, uint32_t id, int layer, const Bounds& b, const IndexPayload& data);
+    // `workers` (optional) share the copying when there are many items; the result is the same.
+    void Build(WorkerPool* workers = nullptr);
     size_t size() const { return items_.size(); }
     // Every item, grouped by layer and grid and then by place.
     const std::vector<IndexItem>& items() const { return items_; }
@@ -132,6 +142,7 @@ private:
     std::vector<IndexItem> items_;
     std::vector<Box> boxes_; // boxes_[k] is items_[k]'s
     Bounds extent_;
+    std::vector<Bounds> partExtents_;
     uint32_t layers_ = 0;
     std::array<uint32_t, 32> levels_{}; // per layer, a bit per non-empty grid
 };

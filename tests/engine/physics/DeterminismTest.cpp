@@ -63,7 +63,12 @@ Events RunScene(int frames, int threads = 1, int count = 300, float side = 120) 
             else
                 o->SetLayer(scene.teamLayer[0]);
         }
-        for (int i = 0; i < frames; ++i) world.Step(1.0f / 60.0f);
+        for (int i = 0; i < frames; ++i) {
+            // An edited sight takes the sync's full path, beside the many proxies that only moved.
+            auto* edited = scene.sights[size_t(i * 7) % scene.sights.size()]->GetComponent<SphereCollider>();
+            edited->Radius = edited->Radius > 8 ? 6.0f : 10.0f;
+            world.Step(1.0f / 60.0f);
+        }
     }
     EventHasher::hash = nullptr;
     EventHasher::events = nullptr;
@@ -80,12 +85,20 @@ TEST(PhysicsDeterminism, SameSeedSameEventsInTheSameOrder) {
 }
 
 TEST(PhysicsDeterminism, OneThreadOrFourGiveTheSameEvents) {
-    // Crowded enough that both finding the pairs and diffing them are cut in several parts.
-    const Events one = RunScene(100, 1, 1000, 60);
-    const Events four = RunScene(100, 4, 1000, 60);
-    EXPECT_GT(one.events, 5000);
-    EXPECT_EQ(one.events, four.events);
-    EXPECT_EQ(one.hash, four.hash);
+    // Crowded enough that finding the pairs and diffing them are cut in parts; the second scene
+    // has enough proxies for the sync and the index build to use the workers too.
+    struct Case {
+        int count;
+        float side;
+        int frames;
+    };
+    for (const Case& c : {Case{1000, 60, 100}, Case{4100, 250, 30}}) {
+        const Events one = RunScene(c.frames, 1, c.count, c.side);
+        const Events four = RunScene(c.frames, 4, c.count, c.side);
+        EXPECT_GT(one.events, 5000) << c.count;
+        EXPECT_EQ(one.events, four.events) << c.count;
+        EXPECT_EQ(one.hash, four.hash) << c.count;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The closed-form overlap and ray tests, checked against Bullet's general narrow phase on random
 // shapes, and the broad phase against a brute-force scan.
 #include "engine/physics/Geometry.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/physics/SpatialIndex.h"
 
 #include <btBulletCollisionCommon.h>
@@ -165,21 +166,32 @@ TEST(GeometryTest, SpatialIndexFindsWhatABruteForceScanFinds) {
                                                      std::uniform_real_distribution<float>(30, 700)};
     std::vector<Bounds> boxes;
     std::vector<int> layers;
-    SpatialIndex index;
-    for (int i = 0; i < 3000; ++i) {
+    // The same items built again with workers sharing the copying: the same index.
+    SpatialIndex index, split;
+    WorkerPool workers(4);
+    for (int i = 0; i < 12000; ++i) {
         const float s = sizes[i % 23 == 0 ? 2 : i % 5 == 0 ? 1 : 0](rng);
         const Vec3 c{pos(rng), y(rng), pos(rng)};
         boxes.push_back(Bounds::FromCenterExtents(c, {s * 0.5f, 1, s * 0.3f}));
         layers.push_back(i % 3);
         index.Add(uint32_t(i), layers.back(), boxes.back());
+        split.Add(uint32_t(i), layers.back(), boxes.back());
     }
     // A few far outliers make the grids coarsen instead of growing without bound.
     for (float far : {1e6f, -3e5f}) {
         boxes.push_back(Bounds::FromCenterExtents({far, 0, -far}, {1, 1, 1}));
         layers.push_back(0);
         index.Add(uint32_t(boxes.size() - 1), 0, boxes.back());
+        split.Add(uint32_t(boxes.size() - 1), 0, boxes.back());
     }
     index.Build();
+    split.Build(&workers);
+    ASSERT_EQ(index.items().size(), split.items().size());
+    for (size_t k = 0; k < index.items().size(); ++k)
+        ASSERT_EQ(index.items()[k].id, split.items()[k].id) << k;
+    Bounds a, b;
+    ASSERT_TRUE(index.Extent(a) && split.Extent(b));
+    EXPECT_TRUE(a.min == b.min && a.max == b.max);
     for (int q = 0; q < 200; ++q) {
         const float s = sizes[q % 3](rng);
         Bounds query = Bounds::FromCenterExtents({pos(rng), y(rng), pos(rng)}, {s, 0.5f, s});

@@ -554,6 +554,29 @@ TEST_F(TriggerTest, MeshesMeetTriggers) {
     EXPECT_EQ(padSpy->log, (std::vector<Entry>{{TriggerSpy::tick, "enter:Crate"}}));
 }
 
+// One trigger's reports follow the order its colliders were made in, however they lie: a few,
+// a few dozen and more than a hundred, in an order that matches neither the grid nor the cells.
+TEST_F(TriggerTest, ATriggersEntersFollowTheOrderItsCollidersWereMade) {
+    float x0 = 0;
+    for (const int count : {5, 40, 130}) {
+        SceneObject* trigger = Object("trigger", {x0, 0, 0});
+        Sphere(trigger, 6, true);
+        TriggerSpy* spy = Spy(trigger);
+        std::vector<TriggerSpy::Entry> expected;
+        for (int j = 0; j < count; ++j) {
+            const int p = (j * 37 + 11) % count, q = (j * 53 + 5) % count;
+            const std::string name = "c" + std::to_string(j);
+            Sphere(Object(name.c_str(),
+                          {x0 - 4 + 8 * float(p) / float(count), 0, -4 + 8 * float(q) / float(count)}),
+                   0.1f);
+            expected.push_back({TriggerSpy::tick + 1, "enter:" + name});
+        }
+        Ticks(1);
+        EXPECT_EQ(spy->log, expected) << count << " colliders";
+        x0 += 100;
+    }
+}
+
 // Reports come in one fixed order, whatever addresses objects happen to get.
 TEST_F(TriggerTest, DeliveryOrderIsTheSameEveryRun) {
     auto run = [] {
