@@ -34,6 +34,7 @@ namespace strat::app {
 
 namespace {
 
+constexpr double kLookEvery = 0.1;        // unscaled seconds between looks at the screens
 constexpr double kThinkEvery = 0.25;      // seconds between looks at the field
 constexpr double kReadSeconds = 1.5;      // a screen is looked at this long before its button is tapped
 constexpr float kCoinReach = 14;          // loose coins farther than this wait
@@ -686,7 +687,10 @@ void Autoplay::Frame(World& world) {
         hands_.Stop(world);
         return;
     }
-    if (TapScreens(world)) {
+    // The screen is looked over ten times a second, as often as a player's taps could follow.
+    const bool look = world.time().unscaledTime >= nextLook_;
+    if (look) nextLook_ = world.time().unscaledTime + kLookEvery;
+    if (look && TapScreens(world)) {
         hands_.Stop(world);
         return;
     }
@@ -705,7 +709,7 @@ void Autoplay::Frame(World& world) {
         log::Error("autoplay: gave up on \"{}\" after {:.0f} game seconds", scene_, kGiveUpSeconds);
         gaveUp_ = true;
     }
-    if (world.time().time - quietSince_ > 1 && SpendPoints(world)) {
+    if (look && world.time().time - quietSince_ > 1 && SpendPoints(world)) {
         hands_.Stop(world);
         return;
     }

@@ -87,6 +87,7 @@ private:
     BotHands hands_;
     double nextTap_ = 1.0;
     double nextThink_ = 0;
+    double nextLook_ = 0; // unscaled time of the next look at the screens
     Plan plan_;
     std::string told_;
     std::vector<Vec3> corners_;

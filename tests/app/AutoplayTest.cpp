@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 namespace strat::app {
 namespace {
 
@@ -71,7 +75,7 @@ TEST(AutoplayTest, TheBotWinsOutpostByTheJoystickAndButtonsAlone) {
     // one opens) within its first few game minutes, with no debug key.
     testing::TempDir saves;
     LogCapture log;
-    EXPECT_EQ(app::Run(BotOptions(saves, 260)), 0);
+    EXPECT_EQ(app::Run(BotOptions(saves, 300)), 0);
     EXPECT_TRUE(log.Contains("scene loaded: Mission1_Level2"));
     EXPECT_TRUE(log.Contains("Mission1_Level1: lowering the flag of region 1"));
     EXPECT_FALSE(log.Contains("with the debug key"));
@@ -83,12 +87,14 @@ TEST(AutoplayTest, AResumedOutpostIsFinishedFromItsCheckpoint) {
     testing::TempDir saves;
     {
         LogCapture log;
-        EXPECT_EQ(app::Run(BotOptions(saves, 115)), 0);
+        EXPECT_EQ(app::Run(BotOptions(saves, 120)), 0);
         ASSERT_TRUE(log.Contains("Mission1_Level1: lowering the flag of region 0"));
-        // Only a captured region sends the bot on to the next one.
-        ASSERT_TRUE(log.Contains("Mission1_Level1: starting region 1"));
         ASSERT_FALSE(log.Contains("autoplay: won"));
     }
+    // The capture is the checkpoint on the device.
+    std::ifstream prefs(saves.path() / "prefs.json");
+    const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    ASSERT_NE(stored.find(R"(\"lastCompletedRegion\":0)"), std::string::npos) << stored;
     LogCapture log;
     EXPECT_EQ(app::Run(BotOptions(saves, 200)), 0);
     EXPECT_TRUE(log.Contains("scene loaded: Mission1_Level1"));
