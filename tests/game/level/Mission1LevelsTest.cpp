@@ -20,6 +20,7 @@
 #include "game/meta/ScenesLoader.h"
 #include "game/player/Strat_Player.h"
 #include "game/units/Strat_BaseGunnerEnemy.h"
+#include "helpers/HudWalk.h"
 #include "helpers/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -61,20 +62,7 @@ struct CampaignLevel {
         for (int i = 0; i < n; ++i) world->Step(1.0f / 60);
     }
     Strat_Player* player() const { return Strat_Player::Instance(*world); }
-    // A finger on the HUD's joystick pushed straight up until the character is past z.
-    bool WalkUpTo(float z) {
-        SceneObject* base = world->FindByPath("/LevelHUD/Hud/Joystick/Base");
-        if (!base || !player()) return false;
-        const Vec2 rest = Vec2(base->position());
-        UiSystem& ui = world->System<UiSystem>();
-        ui.InjectPointer(1, rest, true);
-        Frames(1);
-        ui.InjectPointer(1, rest + Vec2(0, 120), true);
-        for (int i = 0; i < 60 * 10 && player()->object().position().z < z; ++i) Frames(1);
-        ui.InjectPointer(1, rest + Vec2(0, 120), false);
-        Frames(1);
-        return player()->object().position().z >= z;
-    }
+    bool WalkUpTo(float z) { return testing::WalkUpTo(*world, z); }
 };
 
 PlayerTriggerStartWave* StartOf(const Region& r) {

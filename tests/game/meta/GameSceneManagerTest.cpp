@@ -15,6 +15,7 @@
 #include "game/meta/ScenesLoader.h"
 #include "game/player/Strat_Pickable.h"
 #include "game/player/Strat_Player.h"
+#include "helpers/HudWalk.h"
 #include "helpers/TempDir.h"
 
 #include <algorithm>
@@ -129,21 +130,7 @@ struct RegionsLevel {
         for (int i = 0; i < n; ++i) world->Step(1.0f / 60);
     }
     void Seconds(float s) { Frames(int(s * 60 + 0.5f)); }
-    // A finger on the HUD's joystick pushed straight up until the character is past z, then
-    // lifted; false when it never gets there.
-    bool WalkUpTo(float z) {
-        SceneObject* base = Find("/LevelHUD/Hud/Joystick/Base");
-        if (!base) return false;
-        const Vec2 rest = Vec2(base->position());
-        UiSystem& ui = world->System<UiSystem>();
-        ui.InjectPointer(1, rest, true);
-        Frames(1);
-        ui.InjectPointer(1, rest + Vec2(0, 120), true);
-        for (int i = 0; i < 60 * 10 && player()->object().position().z < z; ++i) Frames(1);
-        ui.InjectPointer(1, rest + Vec2(0, 120), false);
-        Frames(1);
-        return player()->object().position().z >= z;
-    }
+    bool WalkUpTo(float z) { return testing::WalkUpTo(*world, z); }
     SceneObject* Find(const std::string& path) const {
         SceneObject* o = world->FindByPath(path);
         EXPECT_TRUE(o) << path;
