@@ -65,9 +65,7 @@ Vec3 FlatDir(Vec3 from, Vec3 to) {
 }
 
 // Whether the zone is a barracks' (each payment trains a unit), not a one-off building's.
-bool TrainsUnits(World& world, const Strat_PayZone& z) {
-    std::vector<Strat_Barracks*> barracks;
-    world.FindComponents(barracks);
+bool TrainsUnits(const std::vector<Strat_Barracks*>& barracks, const Strat_PayZone& z) {
     return std::any_of(barracks.begin(), barracks.end(),
                        [&](Strat_Barracks* b) { return b->BuyZone.get() == &z; });
 }
@@ -308,6 +306,8 @@ bool Autoplay::HeldByUnits() const {
 }
 
 bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
+    barracks_.clear();
+    world.FindComponents(barracks_);
     const auto* stack = player.GetComponent<Strat_ResCollector>();
     if (!stack) return false;
     if (Strat_LevelManager* m = Strat_LevelManager::Instance(world); m && m->DisablePlacing) return false;
@@ -324,7 +324,7 @@ bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
             return true;
         }
         if (!ZoneOpen(*z) || z->FilledIn >= z->Cost) {
-            if (TrainsUnits(world, *z))
+            if (TrainsUnits(barracks_, *z))
                 ++trained_;
             else
                 bought_.emplace_back(z);
@@ -339,7 +339,7 @@ bool Autoplay::Buy(World& world, Strat_Player& player, Plan& plan) {
         if (!ZoneOpen(*z) || z->ResType != Strat_ResEnum::gold) continue;
         const int need = z->Cost - z->FilledIn + z->Cache;
         if (coins < need) continue;
-        const bool isBarracks = TrainsUnits(world, *z);
+        const bool isBarracks = TrainsUnits(barracks_, *z);
         if (isBarracks && trained_ >= kMostTrained) continue;
         if (!isBarracks && std::find(bought_.begin(), bought_.end(), Ref<Strat_PayZone>(z)) != bought_.end())
             continue;
@@ -407,9 +407,9 @@ bool Autoplay::Carry(World& world, Strat_Player& player, Plan& plan) {
         plan.to = mark + back * kSetDownLine + side * (setDownLeft_ ? -kSetDownHalfWidth : kSetDownHalfWidth);
         if (Flat(at, plan.to) < 0.5f) setDownLeft_ = !setDownLeft_;
         if (world.time().time >= nextPanelTap_) {
-            std::vector<Strat_PickupButton*> buttons;
-            world.FindComponents(buttons);
-            for (Strat_PickupButton* b : buttons) {
+            panelButtons_.clear();
+            world.FindComponents(panelButtons_);
+            for (Strat_PickupButton* b : panelButtons_) {
                 UiButton* button = b->GetComponent<UiButton>();
                 if (b->disabled || !button || !hands_.Tap(world, *button)) continue;
                 nextPanelTap_ = world.time().time + 0.6;
@@ -419,11 +419,11 @@ bool Autoplay::Carry(World& world, Strat_Player& player, Plan& plan) {
         return true;
     }
     // Soldiers standing far behind the next fight: fetch one.
-    std::vector<Strat_MovingSoldier*> soldiers;
-    world.FindComponents(soldiers);
+    soldiers_.clear();
+    world.FindComponents(soldiers_);
     const Strat_MovingSoldier* best = nullptr;
     float bestD = 30;
-    for (const Strat_MovingSoldier* m : soldiers) {
+    for (const Strat_MovingSoldier* m : soldiers_) {
         const Strat_Pickable* p = m->GetComponent<Strat_Pickable>();
         const Strat_HealthController* hc = m->Owner.get();
         if (!p || p->Picked || p->isVehicle || !hc || !hc->Alive || m->MovingAlongPath) continue;

@@ -19,8 +19,11 @@ namespace strat {
 class FlagScript;
 class PlayerTriggerStartWave;
 class Region;
+class Strat_Barracks;
 class Strat_HealthController;
+class Strat_MovingSoldier;
 class Strat_PayZone;
+class Strat_PickupButton;
 class Strat_Player;
 class Strat_PlayerVehicle;
 class Strat_Res;
@@ -125,6 +128,9 @@ private:
     std::vector<Strat_Res*> items_;
     std::vector<Strat_HealthController*> units_;
     std::vector<Strat_PayZone*> zones_;
+    std::vector<Strat_Barracks*> barracks_;
+    std::vector<Strat_PickupButton*> panelButtons_;
+    std::vector<Strat_MovingSoldier*> soldiers_;
     std::vector<Strat_PlayerVehicle*> vehicles_;
     std::vector<UiButton*> buttons_;
     std::vector<FlagScript*> flags_;
