@@ -12,7 +12,10 @@ const char* Component::typeName() const { return type_ ? type_->name.c_str() : "
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (object_) object_->world().OnComponentEnabledChanged(*this);
+    if (object_) {
+        object_->TouchTree();
+        object_->world().OnComponentEnabledChanged(*this);
+    }
 }
 
 bool Component::activeAndEnabled() const { return enabled_ && object_ && object_->activeInTree(); }

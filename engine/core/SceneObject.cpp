@@ -17,6 +17,7 @@ SceneObject::~SceneObject() = default;
 void SceneObject::SetActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
+    TouchTree();
     world_->OnActiveChanged(*this);
 }
 
@@ -118,7 +119,13 @@ bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
 
 int SceneObject::siblingIndex() const { return parent_ ? static_cast<int>(siblingIndex_) : 0; }
 
+void SceneObject::TouchTree() {
+    const uint64_t stamp = ++world_->treeStamps_;
+    for (SceneObject* o = this; o; o = o->parent_) o->treeStamp_ = stamp;
+}
+
 void SceneObject::AddChild(SceneObject& c) {
+    TouchTree();
     c.siblingIndex_ = static_cast<uint32_t>(children_.size());
     children_.push_back(&c);
 }
@@ -126,6 +133,7 @@ void SceneObject::AddChild(SceneObject& c) {
 void SceneObject::RemoveChild(SceneObject& c) {
     const size_t i = c.siblingIndex_;
     if (i >= children_.size() || children_[i] != &c) return;
+    TouchTree();
     if (!keepChildOrder_) {
         children_[i] = children_.back();
         children_[i]->siblingIndex_ = static_cast<uint32_t>(i);
@@ -293,6 +301,7 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c, const ComponentT
     Component& ref = *c;
     components_.push_back(std::move(c));
     if (++componentsVersion_ == 0) componentsVersion_ = 1;
+    TouchTree();
     world_->OnComponentAttached(ref);
 }
 

@@ -112,6 +112,11 @@ public:
     uint64_t worldPoseVersion() const { return Pose().worldPoseVersion_; }
     // True while the cached world pose waits for a recompute (Validate, tests).
     bool worldPoseStale() const { return poseDirty_; }
+    // Changes whenever the shape of this object's subtree may have changed: children added or
+    // removed, an active flag, components attached or removed, a component's enabled flag, a
+    // destruction mark, anywhere at or below this object. Poses and fields do not count. Lets
+    // systems that walk a subtree every frame (the UI layout) keep what the walk found.
+    uint64_t treeStamp() const { return treeStamp_; }
 
     // ---- components ----
     template <class T, class... Args>
@@ -165,6 +170,7 @@ public:
 
 private:
     friend class World;
+    friend class Component;      // SetEnabled touches the tree stamps
     friend struct ValidateProbe; // tests break the bookkeeping on purpose
     SceneObject(World& world, std::string name, int scene);
     void AttachComponent(std::unique_ptr<Component> c, const ComponentType& type);
@@ -211,10 +217,13 @@ private:
     int scene_;
     void AddChild(SceneObject& c);
     void RemoveChild(SceneObject& c);
+    // New stamp on this object and every ancestor (a few levels: the walk is the cost).
+    void TouchTree();
     std::vector<SceneObject*> children_;
     uint32_t siblingIndex_ = 0;  // place in the parent's children_
     bool keepChildOrder_ = true; // false: a leaving child's place goes to the last one
     size_t worldIndex_ = 0;
+    uint64_t treeStamp_ = 0;
     std::string name_;
     std::string tag_ = "Untagged";
 };

@@ -131,10 +131,12 @@ void World::Destroy(Object* target, float delay) {
         const size_t base = CollectTree(*o, false);
         for (size_t k = base; k < walk_.size(); ++k) walk_[k]->destroyQueued_ = true;
         walk_.resize(base);
+        o->TouchTree();
     } else if (target->castType() != 0) { // an attached component
         auto* c = static_cast<Component*>(target);
         if (c->destroyQueued_) return;
         c->destroyQueued_ = true;
+        c->object_->TouchTree();
     } else {
         return;
     }
@@ -486,6 +488,7 @@ void World::DestroyComponentNow(Component& c) {
             SceneObject& o = *c.object_;
             comps.erase(comps.begin() + static_cast<long>(i)); // c is gone from here on
             if (++o.componentsVersion_ == 0) o.componentsVersion_ = 1;
+            o.TouchTree();
             break;
         }
 }

@@ -371,6 +371,7 @@ private:
     std::vector<SceneObject*> destroyStack_;                // scratch of DestroyNow
     std::vector<SceneObject*> walk_;                        // scratch of CollectTree
     std::vector<SceneObject*> activeStack_;                 // scratch of RefreshActive, CollectTree
+    uint64_t treeStamps_ = 0;                               // last SceneObject::treeStamp() handed out
     // Components of non-template objects by concrete class (castType), each knowing its place
     // (Component::typeIndex_); typesSeen_ lists the classes met, so finds skip the rest.
     struct ByType {

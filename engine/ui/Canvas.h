@@ -7,7 +7,13 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace strat {
+
+class IUiSync;
+class UiRect;
 
 enum class CanvasMode { ScreenSpace, WorldSpace };
 STRAT_ENUM_NAMES(CanvasMode, "ScreenSpace", "WorldSpace")
@@ -46,6 +52,20 @@ public:
 private:
     friend class UiSystem;
     int listIndex_ = -1;
+    // What the UI system's walks of this canvas's tree found, kept while the tree keeps its
+    // shape (SceneObject::treeStamp): the layout goes down this list instead of the objects.
+    struct LayoutNode {
+        UiRect* rect;   // the object's first rect, or null
+        Canvas* canvas; // the object's first canvas, or null
+        int32_t parent; // index in layoutNodes_, -1 for a child of the canvas's object
+    };
+    std::vector<LayoutNode> layoutNodes_; // the active objects below, depth first
+    std::vector<IUiSync*> syncs_;         // the enabled syncs of the tree, in walk order
+    uint64_t planStamp_ = UINT64_MAX;     // treeStamp the lists were made at; MAX: never made
+    // Whether a canvas above nests this one, found at nestStamp_ of the top ancestor nestTop_.
+    const SceneObject* nestTop_ = nullptr;
+    uint64_t nestStamp_ = 0;
+    bool nested_ = false;
 };
 
 } // namespace strat

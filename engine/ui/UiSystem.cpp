@@ -53,60 +53,76 @@ void UiSystem::CollectRoots() {
     }
     roots_.clear();
     for (Canvas* c : canvases_) {
-        const SceneObject* parent = c->object().parent();
-        if (parent && parent->GetComponentInParent<Canvas>()) continue; // nested: part of its parent's tree
-        roots_.push_back(c);
+        // Whether a canvas above nests this one changes only with the shape of the tree it is
+        // in, which moves the stamp of that tree's top.
+        const SceneObject* top = &c->object();
+        while (top->parent()) top = top->parent();
+        if (top != c->nestTop_ || top->treeStamp() != c->nestStamp_) {
+            const SceneObject* parent = c->object().parent();
+            c->nested_ = parent && parent->GetComponentInParent<Canvas>();
+            c->nestTop_ = top;
+            c->nestStamp_ = top->treeStamp();
+        }
+        if (!c->nested_) roots_.push_back(c); // nested: part of its parent's tree
     }
 }
 
-void UiSystem::Visit(SceneObject& o, int canvas, bool sync) {
+void UiSystem::Plan(Canvas& c) {
+    SceneObject& o = c.object();
+    if (c.planStamp_ == o.treeStamp()) return;
+    c.layoutNodes_.clear();
+    c.syncs_.clear();
+    const bool syncing = o.activeInTree() && !o.destroyQueued();
+    if (syncing)
+        for (const auto& comp : o.components())
+            if (!comp->destroyQueued() && comp->enabled())
+                if (IUiSync* sync = detail::Cast<IUiSync>(comp.get())) c.syncs_.push_back(sync);
+    PlanBelow(c, o, -1, syncing);
+    c.planStamp_ = o.treeStamp();
+}
+
+// The walks the layout and the sync pass made over the objects every frame, written down: the
+// layout visits active children (a destroyed one too, until it goes), the sync pass skips
+// objects queued for destruction and disabled components.
+void UiSystem::PlanBelow(Canvas& c, SceneObject& o, int32_t parent, bool syncing) {
+    for (SceneObject* child : o.children()) {
+        if (!child->activeInTree()) continue;
+        // Each the first of its class, as GetComponent finds it.
+        UiRect* r = nullptr;
+        Canvas* canvas = nullptr;
+        for (const auto& comp : child->components()) {
+            if (comp->destroyQueued()) continue;
+            if (!r) r = detail::Cast<UiRect>(comp.get());
+            if (!canvas) canvas = detail::Cast<Canvas>(comp.get());
+        }
+        const auto at = int32_t(c.layoutNodes_.size());
+        c.layoutNodes_.push_back({r, canvas, parent});
+        const bool childSyncing = syncing && !child->destroyQueued();
+        if (childSyncing)
+            for (const auto& comp : child->components())
+                if (!comp->destroyQueued() && comp->enabled())
+                    if (IUiSync* sync = detail::Cast<IUiSync>(comp.get())) c.syncs_.push_back(sync);
+        PlanBelow(c, *child, at, childSyncing);
+    }
+}
+
+void UiSystem::Visit(SceneObject& o, int canvas) {
     if (!o.activeInTree() || o.destroyQueued()) return;
     for (const auto& c : o.components()) {
         Component* comp = c.get();
         if (comp->destroyQueued() || !comp->enabled()) continue;
-        // The cast tables answer per class: an index and a compare, no dynamic_cast. A sync
-        // pass lists nothing: hit tests and drawing flatten again for themselves.
-        if (sync) {
-            if (IUiSync* s = detail::Cast<IUiSync>(comp)) s->UiSync();
-        } else if (UiElement* e = detail::Cast<UiElement>(comp)) {
-            order_.push_back({e, canvas});
-        }
+        // The cast tables answer per class: an index and a compare, no dynamic_cast.
+        if (UiElement* e = detail::Cast<UiElement>(comp)) order_.push_back({e, canvas});
     }
-    for (SceneObject* child : o.children()) Visit(*child, canvas, sync);
+    for (SceneObject* child : o.children()) Visit(*child, canvas);
 }
 
-void UiSystem::Flatten(bool sync) {
+void UiSystem::Flatten() {
     order_.clear();
-    for (size_t i = 0; i < roots_.size(); ++i) Visit(roots_[i]->object(), int(i), sync);
+    for (size_t i = 0; i < roots_.size(); ++i) Visit(roots_[i]->object(), int(i));
 }
 
 namespace {
-// Top-down, each level's layout rectangle handed to its children (laying a child out never
-// changes its parent's rectangle).
-void LayoutTree(SceneObject& o, const std::optional<Rect>& rect) {
-    for (SceneObject* child : o.children()) {
-        if (!child->activeInTree()) continue;
-        // One look at the components for both lookups (each the first of its class, as
-        // GetComponent finds it).
-        UiRect* r = nullptr;
-        Canvas* canvas = nullptr;
-        for (const auto& c : child->components()) {
-            if (c->destroyQueued()) continue;
-            if (!r) r = detail::Cast<UiRect>(c.get());
-            if (!canvas) canvas = detail::Cast<Canvas>(c.get());
-        }
-        if (r && !canvas) r->ApplyIn(rect); // canvases place themselves or are placed in the world
-        std::optional<Rect> inner;
-        if (canvas && canvas->screenSpace())
-            inner = Rect{Vec2(0), canvas->size()};
-        else if (r)
-            inner = r->RectIn(rect);
-        else if (canvas)
-            inner = Rect{};
-        LayoutTree(*child, inner);
-    }
-}
-
 // Where the ray crosses the element's plane inside its rectangle, as a distance along the ray.
 bool HitElement(const UiElement& e, const Ray& ray, float& distance) {
     const UiRect* r = e.rect();
@@ -126,25 +142,43 @@ bool HitElement(const UiElement& e, const Ray& ray, float& distance) {
 }
 } // namespace
 
-namespace {
-void LayoutRoots(const std::vector<Canvas*>& roots) {
-    for (Canvas* c : roots) {
+// Top-down, each level's layout rectangle handed to its children (laying a child out never
+// changes its parent's rectangle), along the canvas's node list: parents come before children.
+void UiSystem::LayoutRoots() {
+    for (Canvas* c : roots_) {
         c->Apply();
-        LayoutTree(c->object(), LayoutRectOf(c->object()));
+        const std::optional<Rect> rootRect = LayoutRectOf(c->object());
+        Plan(*c);
+        const std::vector<Canvas::LayoutNode>& nodes = c->layoutNodes_;
+        if (nodeRects_.size() < nodes.size()) nodeRects_.resize(nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const Canvas::LayoutNode& n = nodes[i];
+            const std::optional<Rect>& rect = n.parent < 0 ? rootRect : nodeRects_[size_t(n.parent)];
+            if (n.rect && !n.canvas)
+                n.rect->ApplyIn(rect); // canvases place themselves or are placed in the world
+            std::optional<Rect>& inner = nodeRects_[i];
+            if (n.canvas && n.canvas->screenSpace())
+                inner = Rect{Vec2(0), n.canvas->size()};
+            else if (n.rect)
+                inner = n.rect->RectIn(rect);
+            else if (n.canvas)
+                inner = Rect{};
+            else
+                inner.reset();
+        }
     }
 }
-} // namespace
 
 void UiSystem::Layout() {
     CollectRoots();
-    LayoutRoots(roots_);
+    LayoutRoots();
 }
 
 void UiSystem::RaycastAll(Vec2 p, std::vector<UiElement*>& hits) {
     hits.clear();
     worldHits_.clear();
     CollectRoots();
-    Flatten(false);
+    Flatten();
     Ray cameraRay;
     bool haveCamera = false;
     for (const Entry& en : order_)
@@ -246,10 +280,13 @@ void UiSystem::OnInput() {
 
 void UiSystem::OnLateUpdate(float) {
     CollectRoots();
-    Flatten(true);
+    for (Canvas* c : roots_) {
+        Plan(*c);
+        for (IUiSync* sync : c->syncs_) sync->UiSync();
+    }
     // Syncing changes looks only (tints, fills, colours, a slider's handle anchors), never which
     // canvases there are or how they nest: the roots just collected still stand.
-    LayoutRoots(roots_);
+    LayoutRoots();
 }
 
 void UiSystem::OnAttached() { world().System<RenderSystem>().AddContributor(this); }
@@ -260,7 +297,7 @@ void UiSystem::ContributeDraw(SpriteList& list, TextureLibrary& textures, bool d
 
 void UiSystem::BuildDrawList(SpriteList& list, TextureLibrary& textures, bool drawWorld) {
     CollectRoots();
-    Flatten(false);
+    Flatten();
     UiDrawContext ctx;
     ctx.list = &list;
     ctx.textures = &textures;

@@ -11,7 +11,9 @@
 #include "engine/render/DrawContributor.h"
 #include "engine/render/DrawList.h"
 #include "engine/ui/UiElement.h"
+#include "engine/ui/UiRect.h"
 
+#include <optional>
 #include <vector>
 
 namespace strat {
@@ -62,8 +64,12 @@ private:
         int canvas; // index into roots_
     };
     void CollectRoots();
-    void Flatten(bool sync);
-    void Visit(SceneObject& o, int canvas, bool sync);
+    void Flatten(); // the live elements of every root, in draw order, into order_
+    void Visit(SceneObject& o, int canvas);
+    // The canvas's walk lists, made again when its tree changed shape.
+    void Plan(Canvas& c);
+    void PlanBelow(Canvas& c, SceneObject& o, int32_t parent, bool syncing);
+    void LayoutRoots();
     IPointerHandler* HandlerFor(UiElement* e, Component** owner);
     struct Queued {
         int id;
@@ -84,6 +90,7 @@ private:
     std::vector<PointerState> pointers_;
     std::vector<Queued> queue_;
     std::vector<Queued> delivering_;
+    std::vector<std::optional<Rect>> nodeRects_; // scratch of LayoutRoots, per layout node
 };
 
 } // namespace strat
