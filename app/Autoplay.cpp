@@ -704,8 +704,8 @@ void Autoplay::Frame(World& world) {
         home_ = player->object().position();
         homeSet_ = true;
     }
-    if (!gaveUp_ && world.FindComponent<GameSceneManager>() &&
-        world.time().time - sceneSince_ > kGiveUpSeconds) {
+    if (!gaveUp_ && world.time().time - sceneSince_ > kGiveUpSeconds &&
+        world.FindComponent<GameSceneManager>()) {
         log::Error("autoplay: gave up on \"{}\" after {:.0f} game seconds", scene_, kGiveUpSeconds);
         gaveUp_ = true;
     }

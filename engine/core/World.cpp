@@ -779,6 +779,18 @@ void World::TimePhase(Phase p, std::chrono::steady_clock::time_point& t0) {
     t0 = t1;
 }
 
+namespace {
+// Hook lists point all over the heap: nearly all of a pass's own cost is the miss on each
+// component's vtable pointer and started flag, so the pass asks for the entries a few ahead.
+// Both lie in the component's first 64 bytes, which may straddle two cache lines.
+constexpr size_t kHookAhead = 8;
+inline void PrefetchHooked(const Component* c) {
+    if (!c) return;
+    __builtin_prefetch(c);
+    __builtin_prefetch(reinterpret_cast<const char*>(c) + 63);
+}
+} // namespace
+
 void World::RunPhysicsTicks() {
     const float frameDelta = time_.deltaTime;
     accumulator_ += frameDelta;
@@ -794,8 +806,10 @@ void World::RunPhysicsTicks() {
         RunStarts(); // what went live in the previous tick's reports
         auto& list = hookLists_[2];
         const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kHookAhead < n) PrefetchHooked(list[i + kHookAhead]);
             if (Component* c = list[i]; c && c->started_) c->OnPhysicsTick();
+        }
         ResumeRoutines(WaitKind::PhysicsTick);
         RunStarts(); // a bullet spawned by a physics tick starts before its first contact
         for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnPhysicsStep(time_.fixedDeltaTime);
@@ -844,8 +858,10 @@ void World::Step(float realSeconds) {
     {
         auto& list = hookLists_[0];
         const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kHookAhead < n) PrefetchHooked(list[i + kHookAhead]);
             if (Component* c = list[i]; c && c->started_) c->OnTick();
+        }
     }
     ResumeRoutines(WaitKind::Ready);
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnUpdate(time_.deltaTime);
@@ -855,8 +871,10 @@ void World::Step(float realSeconds) {
     {
         auto& list = hookLists_[1];
         const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kHookAhead < n) PrefetchHooked(list[i + kHookAhead]);
             if (Component* c = list[i]; c && c->started_) c->OnLateTick();
+        }
     }
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnLateUpdate(time_.deltaTime);
     TimePhase(Phase::Late, t0);

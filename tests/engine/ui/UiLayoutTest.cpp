@@ -6,11 +6,13 @@
 #include "engine/ui/Font.h"
 #include "engine/ui/Gradient.h"
 #include "engine/ui/UiImage.h"
+#include "engine/ui/UiSlider.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiText.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace strat {
@@ -150,6 +152,93 @@ TEST_F(UiLayoutTest, TransformMovedByCodeIsAdoptedAndFieldEditsMoveTheTransform)
     // The setter lays out at once, for code that reads the position in the same frame.
     knob->SetAnchoredPosition({0, 100});
     EXPECT_NEAR(knob->object().position().y, 580, 1e-3f);
+}
+
+// The layout keeps what its walk of a tree found while the tree keeps its shape: every kind
+// of change to the shape must reach it, and a rect that went away must not be touched.
+TEST_F(UiLayoutTest, LayoutFollowsEveryChangeOfTheTreesShape) {
+    UiRect* panel = Rect(hud, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 100});
+    SceneObject* elsewhere = world.CreateObject("Elsewhere");
+    elsewhere->AddComponent<Canvas>();
+    auto cornerChild = [&](SceneObject* parent) {
+        return Rect(parent, {1, 1}, {1, 1}, {1, 1}, {0, 0}, {10, 10});
+    };
+    auto step = [&] { world.Step(1.0f / 60); };
+    struct Case {
+        const char* name;
+        std::function<UiRect*()> change; // returns the rect to follow the panel
+    };
+    const Case cases[] = {
+        {"new child", [&] { return cornerChild(&panel->object()); }},
+        {"child switched on",
+         [&] {
+             UiRect* r = cornerChild(&panel->object());
+             r->object().SetActive(false);
+             step();
+             r->object().SetActive(true);
+             return r;
+         }},
+        {"child moved in",
+         [&] {
+             SceneObject* parked = world.CreateObject("Parked", elsewhere);
+             parked->SetActive(false);
+             UiRect* r = cornerChild(parked);
+             step();
+             r->object().SetParent(&panel->object(), false);
+             return r;
+         }},
+        {"rect added to a plain child",
+         [&] {
+             SceneObject* plain = world.CreateObject("Plain", &panel->object());
+             step();
+             UiRect* r = plain->AddComponent<UiRect>();
+             r->AnchorMin = r->AnchorMax = r->Pivot = {1, 1};
+             r->Size = {10, 10};
+             return r;
+         }},
+        {"rect below a destroyed sibling",
+         [&] {
+             UiRect* gone = cornerChild(&panel->object());
+             UiRect* r = cornerChild(&panel->object());
+             step();
+             world.Destroy(&gone->object());
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        panel->Size = {200, 100};
+        step();
+        UiRect* r = c.change();
+        step();
+        ExpectCorners(r, {190, 90}, {200, 100}, c.name);
+        panel->Size = {300, 150};
+        step();
+        ExpectCorners(r, {290, 140}, {300, 150}, c.name);
+        SceneObject& o = r->object();
+        world.Destroy(r);
+        step(); // a destroyed rect is dropped from the walk
+        world.Destroy(&o);
+        step();
+    }
+}
+
+TEST_F(UiLayoutTest, SyncsFollowTheirEnabledFlag) {
+    UiRect* bar = Rect(hud, {0, 0}, {1, 0}, {0, 0}, {0, 0}, {0, 20});
+    world.Step(1.0f / 60);
+    UiRect* handle = Rect(&bar->object(), {0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, {10, 10});
+    auto* slider = bar->object().AddComponent<UiSlider>();
+    slider->Handle = handle;
+    slider->Value = 0.25f;
+    world.Step(1.0f / 60);
+    EXPECT_FLOAT_EQ(handle->AnchorMin.x, 0.25f);
+    slider->SetEnabled(false);
+    slider->Value = 0.75f;
+    world.Step(1.0f / 60);
+    EXPECT_FLOAT_EQ(handle->AnchorMin.x, 0.25f) << "a disabled slider is left alone";
+    slider->SetEnabled(true);
+    world.Step(1.0f / 60);
+    EXPECT_FLOAT_EQ(handle->AnchorMin.x, 0.75f);
+    EXPECT_NEAR(handle->object().position().x, 405, 1e-3f);
 }
 
 TEST_F(UiLayoutTest, TextWrapsInsideItsRectAndDrawsCyrillic) {
