@@ -6,7 +6,6 @@ namespace strat {
 
 Component::~Component() = default;
 
-World& Component::world() const { return object_->world(); }
 const char* Component::typeName() const { return type_ ? type_->name.c_str() : "Component"; }
 
 void Component::SetEnabled(bool on) {

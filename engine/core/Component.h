@@ -32,7 +32,7 @@ public:
     ~Component() override;
 
     SceneObject& object() const { return *object_; }
-    World& world() const;
+    World& world() const { return *world_; } // kept here: ticks ask often, the object is a miss away
     const ComponentType& type() const { return *type_; }
     const char* typeName() const;
 
@@ -91,6 +91,7 @@ private:
     friend struct ValidateProbe; // tests break the bookkeeping on purpose
     friend class SceneObject;
     SceneObject* object_ = nullptr;
+    World* world_ = nullptr; // the object's
     const ComponentType* type_ = nullptr;
     bool enabled_ = true;
     bool created_ = false;

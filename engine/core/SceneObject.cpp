@@ -296,6 +296,7 @@ Component* SceneObject::AddComponentOfType(const ComponentType& type) {
 
 void SceneObject::AttachComponent(std::unique_ptr<Component> c, const ComponentType& type) {
     c->object_ = this;
+    c->world_ = world_;
     c->type_ = &type;
     c->castType_ = type.id;
     Component& ref = *c;

@@ -457,8 +457,19 @@ void World::CompactHooks() {
     hookHoles_ = false;
     for (int k = 0; k < 3; ++k) {
         auto& list = hookLists_[k];
-        size_t w = 0;
-        for (size_t r = 0; r < list.size(); ++r)
+        // Closing the gaps writes the new index into every component that moves, a cache miss
+        // each; passes skip a hole for the price of a null check. So a list waits until a
+        // quarter of it is holes (pooled shots leave a few every frame), then closes them from
+        // the first hole on, in order.
+        const size_t first = size_t(std::find(list.begin(), list.end(), nullptr) - list.begin());
+        if (first == list.size()) continue;
+        const size_t holes = size_t(std::count(list.begin() + long(first), list.end(), nullptr));
+        if (holes * 4 < list.size()) {
+            hookHoles_ = true;
+            continue;
+        }
+        size_t w = first;
+        for (size_t r = first; r < list.size(); ++r)
             if (list[r]) {
                 list[r]->hookIndex_[k] = static_cast<int32_t>(w);
                 list[w++] = list[r];
