@@ -57,9 +57,9 @@ private:
     struct LayoutNode {
         UiRect* rect;   // the object's first rect, or null
         Canvas* canvas; // the object's first canvas, or null
-        int32_t parent; // index in layoutNodes_, -1 for a child of the canvas's object
+        int32_t parent; // index in layoutNodes_; -1 for the first, the canvas's own object
     };
-    std::vector<LayoutNode> layoutNodes_; // the active objects below, depth first
+    std::vector<LayoutNode> layoutNodes_; // the canvas's object, then the active ones below, depth first
     std::vector<IUiSync*> syncs_;         // the enabled syncs of the tree, in walk order
     uint64_t planStamp_ = UINT64_MAX;     // treeStamp the lists were made at; MAX: never made
     // Whether a canvas above nests this one, found at nestStamp_ of the top ancestor nestTop_.

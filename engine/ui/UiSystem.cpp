@@ -72,12 +72,13 @@ void UiSystem::Plan(Canvas& c) {
     if (c.planStamp_ == o.treeStamp()) return;
     c.layoutNodes_.clear();
     c.syncs_.clear();
+    c.layoutNodes_.push_back({o.GetComponent<UiRect>(), o.GetComponent<Canvas>(), -1});
     const bool syncing = o.activeInTree() && !o.destroyQueued();
     if (syncing)
         for (const auto& comp : o.components())
             if (!comp->destroyQueued() && comp->enabled())
                 if (IUiSync* sync = detail::Cast<IUiSync>(comp.get())) c.syncs_.push_back(sync);
-    PlanBelow(c, o, -1, syncing);
+    PlanBelow(c, o, 0, syncing);
     c.planStamp_ = o.treeStamp();
 }
 
@@ -147,13 +148,25 @@ bool HitElement(const UiElement& e, const Ray& ray, float& distance) {
 void UiSystem::LayoutRoots() {
     for (Canvas* c : roots_) {
         c->Apply();
-        const std::optional<Rect> rootRect = LayoutRectOf(c->object());
         Plan(*c);
         const std::vector<Canvas::LayoutNode>& nodes = c->layoutNodes_;
         if (nodeRects_.size() < nodes.size()) nodeRects_.resize(nodes.size());
-        for (size_t i = 0; i < nodes.size(); ++i) {
+        // The canvas's own object is not laid out here; what it hands down is LayoutRectOf, with
+        // its own two lookups kept in the plan (the parent, outside the tree, is asked each time).
+        const Canvas::LayoutNode& top = nodes[0];
+        if (top.canvas && top.canvas->screenSpace()) {
+            nodeRects_[0] = Rect{Vec2(0), top.canvas->size()};
+        } else if (top.rect) {
+            const SceneObject* parent = c->object().parent();
+            nodeRects_[0] = top.rect->RectIn(parent ? LayoutRectOf(*parent) : std::nullopt);
+        } else if (top.canvas) {
+            nodeRects_[0] = Rect{};
+        } else {
+            nodeRects_[0].reset();
+        }
+        for (size_t i = 1; i < nodes.size(); ++i) {
             const Canvas::LayoutNode& n = nodes[i];
-            const std::optional<Rect>& rect = n.parent < 0 ? rootRect : nodeRects_[size_t(n.parent)];
+            const std::optional<Rect>& rect = nodeRects_[size_t(n.parent)];
             if (n.rect && !n.canvas)
                 n.rect->ApplyIn(rect); // canvases place themselves or are placed in the world
             std::optional<Rect>& inner = nodeRects_[i];
