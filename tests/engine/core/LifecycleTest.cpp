@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace strat {
 namespace {
 
@@ -95,6 +98,34 @@ TEST_F(LifecycleTest, DisabledComponentAndInactiveObjectGetNoTicks) {
     EXPECT_EQ(spy->ticks, 2);
     EXPECT_EQ(childSpy->ticks, 1);
     EXPECT_EQ(Count("child:disabled"), 1);
+}
+
+// Components leaving a hook list leave holes that are closed only now and then: every frame
+// must still tick each live component once, in the order they went live.
+TEST_F(LifecycleTest, TicksKeepTheOrderComponentsWentLiveInWhileListsHaveHoles) {
+    std::vector<Spy*> all, live;
+    for (int i = 0; i < 16; ++i) {
+        all.push_back(world.CreateObject("s" + std::to_string(i))->AddComponent<Spy>());
+        live.push_back(all.back());
+    }
+    Frames(1);
+    for (int frame = 0; frame < 40; ++frame) {
+        if (Spy* off = all[size_t(frame * 5) % all.size()]; off->enabled()) {
+            off->SetEnabled(false);
+            live.erase(std::find(live.begin(), live.end(), off));
+        }
+        if (Spy* on = all[size_t(frame * 3 + 1) % all.size()]; !on->enabled()) {
+            on->SetEnabled(true);
+            live.push_back(on);
+        }
+        log.clear();
+        Frames(1);
+        std::vector<std::string> ticks, want;
+        for (const std::string& e : log)
+            if (e.ends_with(":tick")) ticks.push_back(e);
+        for (Spy* s : live) want.push_back(s->object().name() + ":tick");
+        ASSERT_EQ(ticks, want) << "frame " << frame;
+    }
 }
 
 TEST_F(LifecycleTest, DestroyedObjectLivesToEndOfFrameThenRefsReadEmpty) {
