@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace strat {
@@ -126,6 +127,47 @@ TEST_F(LifecycleTest, TicksKeepTheOrderComponentsWentLiveInWhileListsHaveHoles) 
         for (Spy* s : live) want.push_back(s->object().name() + ":tick");
         ASSERT_EQ(ticks, want) << "frame " << frame;
     }
+}
+
+// Systems keep what a walk of a subtree found while its top's tree stamp stands: every change
+// of shape below must move it (and nothing outside the chain), a move must not.
+TEST_F(LifecycleTest, TreeStampsMoveUpTheChainOnEveryChangeOfShape) {
+    SceneObject* root = world.CreateObject("root");
+    SceneObject* mid = world.CreateObject("mid", root);
+    SceneObject* leaf = world.CreateObject("leaf", mid);
+    SceneObject* other = world.CreateObject("other");
+    Spy* spy = leaf->AddComponent<Spy>();
+    SceneObject* spare = world.CreateObject("spare", mid);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"switched off", [&] { leaf->SetActive(false); }, true},
+        {"switched on", [&] { leaf->SetActive(true); }, true},
+        {"component attached", [&] { leaf->AddComponent<Spy>(); }, true},
+        {"component disabled", [&] { spy->SetEnabled(false); }, true},
+        {"child created", [&] { world.CreateObject("new", mid); }, true},
+        {"component marked for destruction", [&] { world.Destroy(leaf->components().back().get()); }, true},
+        {"component removed at the frame's end", [&] { Frames(1); }, true},
+        {"object marked for destruction", [&] { world.Destroy(spare); }, true},
+        {"moved",
+         [&] {
+             leaf->SetLocalPosition({1, 2, 3});
+         },
+         false},
+        {"re-parented out", [&] { leaf->SetParent(other); }, true},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = root->treeStamp(), outside = other->treeStamp();
+        c.change();
+        EXPECT_EQ(root->treeStamp() != before, c.moves) << c.name;
+        if (std::string_view(c.name) != "re-parented out") {
+            EXPECT_EQ(other->treeStamp(), outside) << c.name;
+        }
+    }
+    EXPECT_NE(other->treeStamp(), 0u) << "the new parent's chain moves too";
 }
 
 TEST_F(LifecycleTest, DestroyedObjectLivesToEndOfFrameThenRefsReadEmpty) {
