@@ -1009,23 +1009,38 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         }
         cands = looseIndex.Collect(qb, mask, part.candidates, cands);
         if (settledCands) cands += settledN;
+        // The settled ones that still stand and meet the box, without a branch, then the loose
+        // ones (already by box): only those get the exact test.
+        if (part.near.size() < cands) part.near.resize(std::max(part.near.size() * 2, cands));
+        const physics::IndexItem** near = part.near.data();
+        size_t m = 0;
+        const auto settledNear = [&](const physics::IndexItem* it) __attribute__((always_inline)) {
+            near[m] = it;
+            m += size_t((settledOf[it->id] == it->data.serial) & (it->minX <= qb.max.x) &
+                        (qb.min.x <= it->maxX) & (it->minZ <= qb.max.z) & (qb.min.z <= it->maxZ) &
+                        (it->minY <= qb.max.y) & (qb.min.y <= it->maxY));
+        };
+        if (settledCands) {
+            for (size_t h = 0; h < settledN; ++h) settledNear(settledCands[h]);
+            for (size_t h = 0; h < cands - settledN; ++h) near[m++] = part.candidates[h];
+        } else {
+            for (size_t h = 0; h < settledN; ++h) settledNear(part.candidates[h]);
+            for (size_t h = settledN; h < cands; ++h) near[m++] = part.candidates[h];
+        }
         // Room for every candidate, kept or not: most are, and a kept one costs no branch. The
         // querying side is the same for all, so a pair is the other's serial and slot, sorted
         // as one number.
-        if (part.keys.size() < cands) part.keys.resize(std::max(part.keys.size() * 2, cands));
+        if (part.keys.size() < m) part.keys.resize(std::max(part.keys.size() * 2, m));
         uint64_t* keys = part.keys.data();
         size_t n = 0;
         uint32_t meshes = 0;
-        const auto consider = [&](const physics::IndexItem* it, bool settled) __attribute__((always_inline)) {
+        for (size_t h = 0; h < m; ++h) {
+            const physics::IndexItem* it = near[h];
             const physics::IndexPayload& c = it->data;
             // Not itself, not its own object, a trigger pair only from the lower serial, and
             // never two static ones.
             bool keep = (it->id != slot) & (c.owner != q.owner) &
                         (!(c.flags & kItemTrigger) | (c.serial >= q.serial)) & !(qStatic & c.flags);
-            if (settled)
-                keep &= (settledOf[it->id] == c.serial) & (it->minX <= qb.max.x) & (qb.min.x <= it->maxX) &
-                        (it->minZ <= qb.max.z) & (qb.min.z <= it->maxZ) & (it->minY <= qb.max.y) &
-                        (qb.min.y <= it->maxY);
             if (qMesh | (c.geo.kind == ShapeKind::Mesh)) {
                 // Bullet's narrow phase is not for worker threads: tested after the split.
                 meshes += keep;
@@ -1034,13 +1049,6 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
             }
             keys[n] = (uint64_t(c.serial) << 32) | it->id;
             n += keep;
-        };
-        if (settledCands) {
-            for (size_t h = 0; h < settledN; ++h) consider(settledCands[h], true);
-            for (size_t h = 0; h < cands - settledN; ++h) consider(part.candidates[h], false);
-        } else {
-            for (size_t h = 0; h < settledN; ++h) consider(part.candidates[h], true);
-            for (size_t h = settledN; h < cands; ++h) consider(part.candidates[h], false);
         }
         SortKeys(keys, keys + n);
         physics::ReserveGrowing(part.raw, start + n);

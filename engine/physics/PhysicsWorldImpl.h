@@ -257,9 +257,9 @@ struct PhysicsWorld::Impl {
         std::vector<Pair> raw;
         std::vector<PairRun> runs;
         std::vector<size_t> meshChecks;
-        // Storage for the query at hand (sized to the largest so far): its candidates, and its
-        // pairs as other serial << 32 | slot.
-        std::vector<const physics::IndexItem*> candidates;
+        // Storage for the query at hand (sized to the largest so far): its candidates, those
+        // that meet its box, and its pairs as other serial << 32 | slot.
+        std::vector<const physics::IndexItem*> candidates, near;
         std::vector<uint64_t> keys;
     };
     std::vector<PairPart> pairParts;
