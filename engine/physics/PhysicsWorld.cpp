@@ -613,10 +613,7 @@ void Impl::SyncProxy(uint32_t i) {
 
 void Impl::Reshape(Proxy& p, const SceneObject& o) const {
     const Vec3 before = p.geo.center;
-    p.position = o.position();
-    p.rotation = o.rotation();
-    p.scale = o.worldScale();
-    p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
+    p.geo = Collider::WorldShapeOf(p.desc, o.position(), o.rotation(), o.worldScale());
     p.box = physics::BoundsOf(p.geo);
     p.travel = glm::length(p.geo.center - before);
     p.travelTick = tick;
@@ -670,7 +667,12 @@ void Impl::SyncProxies() {
     const auto ahead = [&](size_t k, size_t end) __attribute__((always_inline)) {
         constexpr size_t kProxy = 32, kCollider = 16, kObject = 8;
         if (k + kProxy < end) __builtin_prefetch(&proxies[slots[k + kProxy]]);
-        if (k + kCollider < end) __builtin_prefetch(proxies[slots[k + kCollider]].collider);
+        if (k + kCollider < end)
+            if (const Collider* c = proxies[slots[k + kCollider]].collider) {
+                // Its flags and shape fields sit past the component's own first line.
+                __builtin_prefetch(c);
+                __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+            }
         if (k + kObject < end)
             if (const SceneObject* o = slotObjects[slots[k + kObject]]) {
                 __builtin_prefetch(o);
@@ -774,7 +776,7 @@ void Impl::Settle() {
     // Fast movers stay loose: they would leave their grown boxes within a step or two.
     const auto in = [&](uint32_t i, const Proxy& p, Mover mover) {
         return p.collider && p.mover == mover && !p.dead && !p.meshEmpty &&
-               !(p.travel > kMargin * 0.5f && p.travelTick + 1 >= tick) &&
+               !(p.travel > kMargin * 0.25f && p.travelTick + 1 >= tick) &&
                physics::SpatialIndex::Placeable(p.layer, p.box) && (settledSerial[i] = p.serial);
     };
     const auto grown = [&](uint32_t i, const Proxy& p) -> const Bounds& {

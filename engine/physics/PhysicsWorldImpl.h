@@ -207,7 +207,7 @@ struct PhysicsWorld::Impl {
     // found at the settling. A proxy that leaves its grown box, changes otherwise, is new or
     // moves fast is loose: the loose index holds those at their boxes and is rebuilt each step
     // they change. Enough loose proxies, or a new layer matrix, settle everything again.
-    static constexpr float kMargin = 0.5f;
+    static constexpr float kMargin = 1.0f;
     physics::SpatialIndex staticIndex, codeIndex, bodyIndex, looseIndex;
     bool looseDirty = true, unsettled = true; // loose index to rebuild; settle at the next build
     // Per slot: the serial while the proxy is settled (else 0), its grown box and its item.
