@@ -991,6 +991,11 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
     const uint32_t* settledOf = settledSerial.data();
     for (size_t k = first; k < last; ++k) {
         const TriggerQuery& tq = queries[k];
+        // The next settled trigger's candidates are asked for while this one is tested: the
+        // sync that updated them in place has since pushed them out of the nearest caches.
+        if (k + 1 < last && queries[k + 1].list)
+            for (uint32_t h = 0, e = std::min<uint32_t>(queries[k + 1].count, 16); h < e; ++h)
+                __builtin_prefetch(queries[k + 1].list[h]);
         const physics::IndexItem& item = *tq.item;
         const uint32_t slot = item.id;
         const physics::IndexPayload& q = item.data;
