@@ -738,6 +738,30 @@ physics::IndexPayload Impl::Payload(const Proxy& p) {
     return d;
 }
 
+namespace {
+// The pairs of one query: a handful, in no useful order, each with another serial (the high
+// half). A key's place is the count of smaller serials, found without a branch (and in vector
+// registers): an insertion sort here loses most of its time to mispredicted branches.
+void SortKeys(uint64_t* b, uint64_t* e) {
+    constexpr size_t kSmall = 64;
+    const size_t n = size_t(e - b);
+    if (n > kSmall || n < 2) {
+        if (n > kSmall) std::sort(b, e);
+        return;
+    }
+    uint32_t serials[kSmall];
+    uint64_t sorted[kSmall];
+    for (size_t i = 0; i < n; ++i) serials[i] = uint32_t(b[i] >> 32);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = serials[i];
+        uint32_t rank = 0;
+        for (size_t j = 0; j < n; ++j) rank += uint32_t(serials[j] < v);
+        sorted[rank] = b[i];
+    }
+    std::copy_n(sorted, n, b);
+}
+} // namespace
+
 void Impl::BuildIndexes() {
     if (!looseDirty && !unsettled && matrix == settledMatrix) return;
     ListOccupied(); // proxies may have come and gone since the sync
@@ -866,7 +890,17 @@ void Impl::Settle() {
                     (!(c.flags & kItemTrigger) || c.serial >= q.serial))
                     list.push_back(it);
             }
+            // By serial, the order of the pairs: as serial << 32 | place, sorted as numbers.
             sq.count = uint32_t(list.size() - sq.begin);
+            if (part.keys.size() < sq.count)
+                part.keys.resize(std::max(part.keys.size() * 2, size_t(sq.count)));
+            if (part.near.size() < sq.count)
+                part.near.resize(std::max(part.near.size() * 2, size_t(sq.count)));
+            const physics::IndexItem** own = list.data() + sq.begin;
+            for (uint32_t h = 0; h < sq.count; ++h) part.keys[h] = (uint64_t(own[h]->data.serial) << 32) | h;
+            SortKeys(part.keys.data(), part.keys.data() + sq.count);
+            for (uint32_t h = 0; h < sq.count; ++h) part.near[h] = own[uint32_t(part.keys[h])];
+            std::copy_n(part.near.data(), sq.count, own);
         }
     });
 }
@@ -960,30 +994,6 @@ bool Impl::ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh) {
     return cb.hit;
 }
 
-namespace {
-// The pairs of one query: a handful, in no useful order, each with another serial (the high
-// half). A key's place is the count of smaller serials, found without a branch (and in vector
-// registers): an insertion sort here loses most of its time to mispredicted branches.
-void SortKeys(uint64_t* b, uint64_t* e) {
-    constexpr size_t kSmall = 64;
-    const size_t n = size_t(e - b);
-    if (n > kSmall || n < 2) {
-        if (n > kSmall) std::sort(b, e);
-        return;
-    }
-    uint32_t serials[kSmall];
-    uint64_t sorted[kSmall];
-    for (size_t i = 0; i < n; ++i) serials[i] = uint32_t(b[i] >> 32);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t v = serials[i];
-        uint32_t rank = 0;
-        for (size_t j = 0; j < n; ++j) rank += uint32_t(serials[j] < v);
-        sorted[rank] = b[i];
-    }
-    std::copy_n(sorted, n, b);
-}
-} // namespace
-
 void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
     part.raw.clear();
     part.runs.clear();
@@ -1027,8 +1037,10 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
                         (qb.min.x <= it->maxX) & (it->minZ <= qb.max.z) & (qb.min.z <= it->maxZ) &
                         (it->minY <= qb.max.y) & (qb.min.y <= it->maxY));
         };
+        size_t settledNearN = 0;
         if (settledCands) {
             for (size_t h = 0; h < settledN; ++h) settledNear(settledCands[h]);
+            settledNearN = m;
             for (size_t h = 0; h < cands - settledN; ++h) near[m++] = part.candidates[h];
         } else {
             for (size_t h = 0; h < settledN; ++h) settledNear(part.candidates[h]);
@@ -1041,7 +1053,9 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         uint64_t* keys = part.keys.data();
         size_t n = 0;
         uint32_t meshes = 0;
+        size_t keptSettled = 0;
         for (size_t h = 0; h < m; ++h) {
+            if (h == settledNearN) keptSettled = n;
             const physics::IndexItem* it = near[h];
             const physics::IndexPayload& c = it->data;
             // Not itself, not its own object, a trigger pair only from the lower serial, and
@@ -1057,7 +1071,10 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
             keys[n] = (uint64_t(c.serial) << 32) | it->id;
             n += keep;
         }
-        SortKeys(keys, keys + n);
+        if (settledNearN == m) keptSettled = n;
+        // A settled trigger's list is by serial, so its pairs come sorted unless loose ones
+        // joined them.
+        if (!settledCands || keptSettled != n) SortKeys(keys, keys + n);
         physics::ReserveGrowing(part.raw, start + n);
         part.raw.resize(start + n);
         Pair* out = part.raw.data() + start;
