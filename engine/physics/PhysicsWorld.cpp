@@ -148,7 +148,8 @@ bool Impl::Refit(uint32_t i, Proxy& p, uint32_t& escaped) {
         return true;
     }
     settledSerial[i] = 0;
-    ++escaped;
+    escaped += p.travel * kLead <= 2 * kMargin; // fast ones are expected to go, and do not count
+
     return false;
 }
 
@@ -797,16 +798,15 @@ void Impl::Settle() {
     unsettled = false;
     settledMatrix = matrix;
     escapes = 0;
-    // Fast movers stay loose: they would leave their grown boxes within a step or two.
+    // Movers' boxes grow with their speed; the fastest stay loose.
     const auto in = [&](uint32_t i, const Proxy& p, Mover mover) {
-        return p.collider && p.mover == mover && !p.dead && !p.meshEmpty &&
-               !(p.travel > kMargin * 0.25f && p.travelTick + 1 >= tick) &&
+        return p.collider && p.mover == mover && !p.dead && !p.meshEmpty && Travel(p) * kLead <= kMaxMargin &&
                physics::SpatialIndex::Placeable(p.layer, p.box) && (settledSerial[i] = p.serial);
     };
     const auto grown = [&](uint32_t i, const Proxy& p) -> const Bounds& {
         Bounds& g = grownBox[i];
         g = p.box;
-        if (p.mover != Mover::Static) g.Expand(kMargin);
+        if (p.mover != Mover::Static) g.Expand(std::max(kMargin, Travel(p) * kLead));
         return g;
     };
     for (const uint32_t i : liveSlots) settledSerial[i] = 0;

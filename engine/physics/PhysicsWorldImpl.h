@@ -207,7 +207,10 @@ struct PhysicsWorld::Impl {
     // found at the settling. A proxy that leaves its grown box, changes otherwise, is new or
     // moves fast is loose: the loose index holds those at their boxes and is rebuilt each step
     // they change. Enough loose proxies, or a new layer matrix, settle everything again.
-    static constexpr float kMargin = 1.0f;
+    // A mover's box grows by what it would cover in kLead steps at its last step's speed, at
+    // least kMargin; one that would need more than kMaxMargin (a jump, a dart) stays loose.
+    static constexpr float kMargin = 1.0f, kMaxMargin = 10.0f, kLead = 16;
+    float Travel(const Proxy& p) const { return p.travelTick + 1 >= tick ? p.travel : 0.0f; }
     physics::SpatialIndex staticIndex, codeIndex, bodyIndex, looseIndex;
     bool looseDirty = true, unsettled = true; // loose index to rebuild; settle at the next build
     // Per slot: the serial while the proxy is settled (else 0), its grown box and its item.
