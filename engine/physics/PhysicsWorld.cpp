@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace strat {
@@ -682,18 +683,34 @@ void Impl::SyncProxies() {
     };
     if (workers.threads() > 1 && n >= kWideSync) {
         // Many proxies: most have only moved, and those are synced on the workers. Reading a
-        // pose may clean its ancestors' poses, which other proxies share, so all poses are read
-        // here first; the workers then only read objects and colliders. A proxy with any other
-        // change is left to SyncProxy below, in slot order as ever.
+        // pose may clean its ancestors' poses, which other proxies share, so one thread reads
+        // the poses, part by part in the order the parts are taken, and a part is synced only
+        // once its poses are read: its objects and their ancestors are clean by then, and later
+        // reads write only objects still stale, so the workers only read objects and
+        // colliders. A proxy with any other change is left to SyncProxy below, in slot order as
+        // ever.
         workers.Wake();
-        constexpr size_t kAhead = 8;
-        for (size_t k = 0; k < n; ++k) {
-            if (k + kAhead < n) __builtin_prefetch(slotObjects[slots[k + kAhead]]);
-            (void)slotObjects[slots[k]]->worldPoseVersion();
-        }
         const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
         if (syncParts.size() < parts) syncParts.resize(parts);
-        workers.Run(int(parts), [&](int part) {
+        std::atomic<size_t> posed{parts}; // parts from here on have their poses read
+        // Parts are taken from the last down, so the poses' part (numbered `parts`) goes first.
+        workers.Run(int(parts) + 1, [&](int part) {
+            if (size_t(part) == parts) {
+                constexpr size_t kAhead = 8;
+                for (size_t q = parts; q-- > 0;) {
+                    for (size_t k = n * q / parts, end = n * (q + 1) / parts; k < end; ++k) {
+                        if (k + kAhead < end) __builtin_prefetch(slotObjects[slots[k + kAhead]]);
+                        (void)slotObjects[slots[k]]->worldPoseVersion();
+                    }
+                    posed.store(q, std::memory_order_release);
+                }
+                return;
+            }
+            while (posed.load(std::memory_order_acquire) > size_t(part)) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
             SyncPart& sp = syncParts[size_t(part)];
             sp.rest.clear();
             sp.dirty = false;
