@@ -69,7 +69,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     // Walk the ray in chunks, nearest first, over the part that crosses anything indexed.
     Bounds all{Vec3(std::numeric_limits<float>::max()), Vec3(-std::numeric_limits<float>::max())};
     bool any = false;
-    for (const physics::SpatialIndex* index : {&m.staticIndex, &m.codeIndex, &m.bodyIndex}) {
+    for (const physics::SpatialIndex* index : {&m.staticIndex, &m.codeIndex, &m.bodyIndex, &m.looseIndex}) {
         Bounds b;
         if (index->Extent(b)) {
             all.Encapsulate(b);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace strat {
@@ -128,18 +129,29 @@ uint64_t Impl::RelHash(const SceneObject& o, const SceneObject* stop) const {
     return h;
 }
 
-void Impl::MarkDirty(const Proxy& p) {
-    switch (p.mover) {
-    case Mover::Static:
-        staticDirty = true;
-        break;
-    case Mover::Code:
-        codeDirty = true;
-        break;
-    case Mover::Body:
-        bodyDirty = true;
-        break;
+void Impl::MarkDirty(const Proxy& p) { Loosen(uint32_t(&p - proxies.data())); }
+
+bool Impl::Refit(uint32_t i, Proxy& p, uint32_t& escaped) {
+    if (!Settled(i, p.serial)) return false;
+    const Bounds& g = grownBox[i];
+    const Bounds& b = p.box;
+    // Written so that a NaN box fails too.
+    if (b.min.x >= g.min.x && b.min.y >= g.min.y && b.min.z >= g.min.z && b.max.x <= g.max.x &&
+        b.max.y <= g.max.y && b.max.z <= g.max.z) {
+        physics::IndexItem& it = *settledItem[i];
+        it.minX = b.min.x;
+        it.minY = b.min.y;
+        it.minZ = b.min.z;
+        it.maxX = b.max.x;
+        it.maxY = b.max.y;
+        it.maxZ = b.max.z;
+        it.data.geo = p.geo;
+        return true;
     }
+    settledSerial[i] = 0;
+    escaped += p.travel * kLead <= 2 * kMargin; // fast ones are expected to go, and do not count
+
+    return false;
 }
 
 btTransform Impl::BulletPose(const Proxy& p) const {
@@ -211,6 +223,7 @@ void Impl::RemoveFromBullet(Proxy& p) {
 
 void Impl::UpdateGeometry(Proxy& p, uint32_t index) {
     const SceneObject& o = p.collider->object();
+    const Vec3 before = p.geo.center;
     p.position = o.position();
     p.rotation = o.rotation();
     p.scale = o.worldScale();
@@ -236,6 +249,8 @@ void Impl::UpdateGeometry(Proxy& p, uint32_t index) {
         p.box = physics::BoundsOf(p.geo);
         if (p.object) EnsureShape(p);
     }
+    p.travel = glm::length(p.geo.center - before);
+    p.travelTick = tick;
     if (!p.object) return;
     const btTransform pose = BulletPose(p);
     p.object->setWorldTransform(pose);
@@ -257,7 +272,12 @@ uint32_t Impl::AddProxy(Collider& c) {
         slotObjects.push_back(nullptr);
         liveSerial.push_back(0);
         wants.push_back(0);
+        settledSerial.push_back(0);
+        grownBox.emplace_back();
+        settledItem.push_back(nullptr);
     }
+    settledSerial[i] = 0;
+    looseDirty = true;
     if (occupied.size() * 64 < proxies.size()) occupied.resize((proxies.size() + 63) / 64, 0);
     occupied[i / 64] |= uint64_t(1) << (i % 64);
     Proxy& p = proxies[i];
@@ -296,6 +316,7 @@ uint32_t Impl::AddProxy(Collider& c) {
     p.poseHash = PoseStamp(o);
     p.ancestry = AncestryHash(o);
     UpdateGeometry(p, i);
+    p.travel = 0;
     Attach(i);
     RefreshReceivers(i);
     p.poll = true;
@@ -550,6 +571,7 @@ void Impl::SyncProxy(uint32_t i) {
             p.mesh.reset();
             p.shapeDims = Vec4(-1);
             p.desc = d;
+            MarkDirty(p);
             BuildMesh(p);
             UpdateGeometry(p, i);
             if (p.mover == Mover::Static && !p.trigger) AddToBullet(p, i);
@@ -583,18 +605,20 @@ void Impl::SyncProxy(uint32_t i) {
     }
     if (moved || shapeChanged || p.poseHash == 0) {
         p.poseHash = stamp;
-        MarkDirty(p);
-        if (p.desc.kind == ShapeKind::Mesh || p.object) {
+        if (p.desc.kind == ShapeKind::Mesh || p.object)
             UpdateGeometry(p, i);
-            return;
-        }
-        // A primitive that Bullet does not hold: only its shape and box.
-        p.position = o.position();
-        p.rotation = o.rotation();
-        p.scale = o.worldScale();
-        p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
-        p.box = physics::BoundsOf(p.geo);
+        else
+            Reshape(p, o); // a primitive that Bullet does not hold: only its shape and box
+        if (!Refit(i, p, escapes)) looseDirty = true;
     }
+}
+
+void Impl::Reshape(Proxy& p, const SceneObject& o) const {
+    const Vec3 before = p.geo.center;
+    p.geo = Collider::WorldShapeOf(p.desc, o.position(), o.rotation(), o.worldScale());
+    p.box = physics::BoundsOf(p.geo);
+    p.travel = glm::length(p.geo.center - before);
+    p.travelTick = tick;
 }
 
 void Impl::ListOccupied() {
@@ -605,7 +629,7 @@ void Impl::ListOccupied() {
             liveSlots.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
 }
 
-bool Impl::SyncMoved(uint32_t i, std::array<bool, 3>& dirty) {
+bool Impl::SyncMoved(uint32_t i, SyncPart& part) {
     // SyncProxy for a proxy that at most moved: a primitive outside Bullet, not on a body, with
     // nothing else changed. Anything else returns false, untouched. Runs on the workers, so it
     // only reads the collider and objects (whose poses are clean) and writes its own proxy.
@@ -626,12 +650,9 @@ bool Impl::SyncMoved(uint32_t i, std::array<bool, 3>& dirty) {
     if (moved && AncestryHash(o) != p.ancestry) return false;
     if (moved || p.poseHash == 0) {
         p.poseHash = stamp;
-        dirty[size_t(p.mover)] = true;
-        p.position = o.position();
-        p.rotation = o.rotation();
-        p.scale = o.worldScale();
-        p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
-        p.box = physics::BoundsOf(p.geo);
+        Reshape(p, o);
+        // Only its own slot is written: the settled mark, or the part's flag and count.
+        if (!Refit(i, p, part.escapes)) part.dirty = true;
     }
     return true;
 }
@@ -648,7 +669,12 @@ void Impl::SyncProxies() {
     const auto ahead = [&](size_t k, size_t end) __attribute__((always_inline)) {
         constexpr size_t kProxy = 32, kCollider = 16, kObject = 8;
         if (k + kProxy < end) __builtin_prefetch(&proxies[slots[k + kProxy]]);
-        if (k + kCollider < end) __builtin_prefetch(proxies[slots[k + kCollider]].collider);
+        if (k + kCollider < end)
+            if (const Collider* c = proxies[slots[k + kCollider]].collider) {
+                // Its flags and shape fields sit past the component's own first line.
+                __builtin_prefetch(c);
+                __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+            }
         if (k + kObject < end)
             if (const SceneObject* o = slotObjects[slots[k + kObject]]) {
                 __builtin_prefetch(o);
@@ -657,31 +683,48 @@ void Impl::SyncProxies() {
     };
     if (workers.threads() > 1 && n >= kWideSync) {
         // Many proxies: most have only moved, and those are synced on the workers. Reading a
-        // pose may clean its ancestors' poses, which other proxies share, so all poses are read
-        // here first; the workers then only read objects and colliders. A proxy with any other
-        // change is left to SyncProxy below, in slot order as ever.
+        // pose may clean its ancestors' poses, which other proxies share, so one thread reads
+        // the poses, part by part in the order the parts are taken, and a part is synced only
+        // once its poses are read: its objects and their ancestors are clean by then, and later
+        // reads write only objects still stale, so the workers only read objects and
+        // colliders. A proxy with any other change is left to SyncProxy below, in slot order as
+        // ever.
         workers.Wake();
-        constexpr size_t kAhead = 8;
-        for (size_t k = 0; k < n; ++k) {
-            if (k + kAhead < n) __builtin_prefetch(slotObjects[slots[k + kAhead]]);
-            (void)slotObjects[slots[k]]->worldPoseVersion();
-        }
         const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
         if (syncParts.size() < parts) syncParts.resize(parts);
-        workers.Run(int(parts), [&](int part) {
+        std::atomic<size_t> posed{parts}; // parts from here on have their poses read
+        // Parts are taken from the last down, so the poses' part (numbered `parts`) goes first.
+        workers.Run(int(parts) + 1, [&](int part) {
+            if (size_t(part) == parts) {
+                constexpr size_t kAhead = 8;
+                for (size_t q = parts; q-- > 0;) {
+                    for (size_t k = n * q / parts, end = n * (q + 1) / parts; k < end; ++k) {
+                        if (k + kAhead < end) __builtin_prefetch(slotObjects[slots[k + kAhead]]);
+                        (void)slotObjects[slots[k]]->worldPoseVersion();
+                    }
+                    posed.store(q, std::memory_order_release);
+                }
+                return;
+            }
+            while (posed.load(std::memory_order_acquire) > size_t(part)) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
             SyncPart& sp = syncParts[size_t(part)];
             sp.rest.clear();
-            sp.dirty = {};
+            sp.dirty = false;
+            sp.escapes = 0;
             const size_t end = n * size_t(part + 1) / parts;
             for (size_t k = n * size_t(part) / parts; k < end; ++k) {
                 ahead(k, end);
-                if (!SyncMoved(slots[k], sp.dirty)) sp.rest.push_back(slots[k]);
+                if (!SyncMoved(slots[k], sp)) sp.rest.push_back(slots[k]);
             }
         });
         for (size_t part = 0; part < parts; ++part) {
             const SyncPart& sp = syncParts[part];
-            staticDirty |= sp.dirty[size_t(Mover::Static)];
-            codeDirty |= sp.dirty[size_t(Mover::Code)];
+            looseDirty |= sp.dirty;
+            escapes += sp.escapes;
             for (const uint32_t i : sp.rest) SyncProxy(i);
         }
     } else {
@@ -707,24 +750,87 @@ physics::IndexPayload Impl::Payload(const Proxy& p) {
     physics::IndexPayload d;
     d.serial = p.serial;
     d.layer = uint16_t(p.layer);
-    d.flags = p.trigger ? kItemTrigger : 0;
+    d.flags = uint16_t((p.trigger ? kItemTrigger : 0) | (p.mover == Mover::Static ? kItemStatic : 0));
     d.owner = p.owner;
     d.geo = p.geo;
     return d;
 }
 
+namespace {
+// The pairs of one query: a handful, in no useful order, each with another serial (the high
+// half). A key's place is the count of smaller serials, found without a branch (and in vector
+// registers): an insertion sort here loses most of its time to mispredicted branches.
+void SortKeys(uint64_t* b, uint64_t* e) {
+    constexpr size_t kSmall = 64;
+    const size_t n = size_t(e - b);
+    if (n > kSmall || n < 2) {
+        if (n > kSmall) std::sort(b, e);
+        return;
+    }
+    uint32_t serials[kSmall];
+    uint64_t sorted[kSmall];
+    for (size_t i = 0; i < n; ++i) serials[i] = uint32_t(b[i] >> 32);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = serials[i];
+        uint32_t rank = 0;
+        for (size_t j = 0; j < n; ++j) rank += uint32_t(serials[j] < v);
+        sorted[rank] = b[i];
+    }
+    std::copy_n(sorted, n, b);
+}
+} // namespace
+
 void Impl::BuildIndexes() {
-    if (!staticDirty && !codeDirty && !bodyDirty) return;
+    if (!looseDirty && !unsettled && matrix == settledMatrix) return;
     ListOccupied(); // proxies may have come and gone since the sync
-    auto build = [&](physics::SpatialIndex& index, bool& dirty, Mover mover) {
-        if (!dirty) return;
-        dirty = false;
+    // Settle again when the loose proxies, or the settled ones gone since, cost more than a
+    // settling would save; dense per-slot reads only.
+    size_t loose = 0, settled = 0;
+    for (const uint32_t i : liveSlots) {
+        const uint32_t serial = liveSerial[i];
+        settled += serial && settledSerial[i] == serial;
+        loose += serial && settledSerial[i] != serial;
+    }
+    const size_t gone = settledCount - std::min(settledCount, settled);
+    if (unsettled || matrix != settledMatrix || escapes > settledCount / 8 + 16 ||
+        loose > settled / 2 + 256 || gone > settledCount / 4 + 64)
+        Settle();
+    BuildLoose();
+}
+
+void Impl::BuildLoose() {
+    looseDirty = false;
+    looseIndex.Clear();
+    for (const uint32_t i : liveSlots) {
+        const uint32_t serial = liveSerial[i];
+        if (!serial || settledSerial[i] == serial) continue;
+        const Proxy& p = proxies[i];
+        if (!p.meshEmpty && physics::SpatialIndex::Placeable(p.layer, p.box))
+            looseIndex.Add(i, p.layer, p.box, Payload(p));
+    }
+    looseIndex.Build();
+}
+
+void Impl::Settle() {
+    unsettled = false;
+    settledMatrix = matrix;
+    escapes = 0;
+    // Movers' boxes grow with their speed; the fastest stay loose.
+    const auto in = [&](uint32_t i, const Proxy& p, Mover mover) {
+        return p.collider && p.mover == mover && !p.dead && !p.meshEmpty && Travel(p) * kLead <= kMaxMargin &&
+               physics::SpatialIndex::Placeable(p.layer, p.box) && (settledSerial[i] = p.serial);
+    };
+    const auto grown = [&](uint32_t i, const Proxy& p) -> const Bounds& {
+        Bounds& g = grownBox[i];
+        g = p.box;
+        if (p.mover != Mover::Static) g.Expand(std::max(kMargin, Travel(p) * kLead));
+        return g;
+    };
+    for (const uint32_t i : liveSlots) settledSerial[i] = 0;
+    const size_t n = liveSlots.size();
+    settledCount = 0;
+    auto build = [&](physics::SpatialIndex& index, Mover mover) {
         index.Clear();
-        const auto in = [&](const Proxy& p) {
-            return p.collider && p.mover == mover && !p.dead && !p.meshEmpty &&
-                   physics::SpatialIndex::Placeable(p.layer, p.box);
-        };
-        const size_t n = liveSlots.size();
         if (workers.threads() > 1 && n >= kWideSync) {
             // Counted, then filled, in parts: the items keep the order of the slots.
             const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
@@ -732,7 +838,7 @@ void Impl::BuildIndexes() {
             workers.Run(int(parts), [&](int part) {
                 size_t count = 0;
                 for (size_t k = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; k < end; ++k)
-                    count += in(proxies[liveSlots[k]]);
+                    count += in(liveSlots[k], proxies[liveSlots[k]], mover);
                 syncParts[size_t(part)].items = count;
             });
             size_t total = 0;
@@ -747,18 +853,73 @@ void Impl::BuildIndexes() {
                 for (size_t k = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; k < end; ++k) {
                     const uint32_t i = liveSlots[k];
                     const Proxy& p = proxies[i];
-                    if (in(p)) index.Put(to++, i, p.layer, p.box, Payload(p));
+                    if (p.collider && p.mover == mover && Settled(i, p.serial))
+                        index.Put(to++, i, p.layer, grown(i, p), p.box, Payload(p));
                 }
             });
         } else {
             for (const uint32_t i : liveSlots)
-                if (const Proxy& p = proxies[i]; in(p)) index.Add(i, p.layer, p.box, Payload(p));
+                if (const Proxy& p = proxies[i]; in(i, p, mover))
+                    index.Add(i, p.layer, grown(i, p), p.box, Payload(p));
         }
         index.Build(&workers);
+        physics::IndexItem* items = index.mutableItems();
+        for (size_t k = 0; k < index.size(); ++k) settledItem[items[k].id] = &items[k];
+        settledCount += index.size();
     };
-    build(staticIndex, staticDirty, Mover::Static);
-    build(codeIndex, codeDirty, Mover::Code);
-    build(bodyIndex, bodyDirty, Mover::Body);
+    build(staticIndex, Mover::Static);
+    build(codeIndex, Mover::Code);
+    build(bodyIndex, Mover::Body);
+    // Every settled trigger's candidates by the grown boxes, with the tests that hold while
+    // both stay settled (not itself, not its own object, a trigger pair from the lower serial);
+    // in parts over the workers as pair finding cuts them, each part into its own list.
+    settledQueries.clear();
+    for (const physics::SpatialIndex* index : {&staticIndex, &codeIndex, &bodyIndex})
+        for (const physics::IndexItem& item : index->items())
+            if (item.data.flags & kItemTrigger)
+                settledQueries.push_back({&item, index == &staticIndex, 0, 0, 0});
+    constexpr size_t kQueriesPerPart = 128;
+    const size_t count = settledQueries.size();
+    const size_t parts =
+        std::clamp<size_t>(count / kQueriesPerPart, 1,
+                           size_t(workers.threads() > 1 && count >= 2048 ? 4 * workers.threads() : 1));
+    if (pairParts.size() < parts) pairParts.resize(parts);
+    if (settledLists.size() < parts) settledLists.resize(parts);
+    workers.Run(int(parts), [&](int k) {
+        PairPart& part = pairParts[size_t(k)];
+        std::vector<const physics::IndexItem*>& list = settledLists[size_t(k)];
+        list.clear();
+        for (size_t r = count * size_t(k) / parts, end = count * size_t(k + 1) / parts; r < end; ++r) {
+            SettledQuery& sq = settledQueries[r];
+            const physics::IndexItem& item = *sq.item;
+            const physics::IndexPayload& q = item.data;
+            const Bounds& qb = grownBox[item.id];
+            size_t cands = 0;
+            if (!sq.fromStatic) cands = staticIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+            cands = codeIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+            cands = bodyIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+            sq.part = uint32_t(k);
+            sq.begin = uint32_t(list.size());
+            for (size_t h = 0; h < cands; ++h) {
+                const physics::IndexItem* it = part.candidates[h];
+                const physics::IndexPayload& c = it->data;
+                if (it->id != item.id && c.owner != q.owner &&
+                    (!(c.flags & kItemTrigger) || c.serial >= q.serial))
+                    list.push_back(it);
+            }
+            // By serial, the order of the pairs: as serial << 32 | place, sorted as numbers.
+            sq.count = uint32_t(list.size() - sq.begin);
+            if (part.keys.size() < sq.count)
+                part.keys.resize(std::max(part.keys.size() * 2, size_t(sq.count)));
+            if (part.near.size() < sq.count)
+                part.near.resize(std::max(part.near.size() * 2, size_t(sq.count)));
+            const physics::IndexItem** own = list.data() + sq.begin;
+            for (uint32_t h = 0; h < sq.count; ++h) part.keys[h] = (uint64_t(own[h]->data.serial) << 32) | h;
+            SortKeys(part.keys.data(), part.keys.data() + sq.count);
+            for (uint32_t h = 0; h < sq.count; ++h) part.near[h] = own[uint32_t(part.keys[h])];
+            std::copy_n(part.near.data(), sq.count, own);
+        }
+    });
 }
 
 void Impl::ActivateKinematicsNearBodies(float dt) {
@@ -771,13 +932,20 @@ void Impl::ActivateKinematicsNearBodies(float dt) {
         e.rb->getAabb(mn, mx);
         Bounds b{FromBt(mn), FromBt(mx)};
         b.Expand(0.5f + e.rb->getLinearVelocity().length() * dt * 2);
-        codeIndex.Query(b, matrix[size_t(e.layer & 31)], [&](const physics::IndexItem& it) {
+        const auto near = [&](const physics::IndexItem& it) {
             Proxy& p = proxies[it.id];
-            if (p.trigger || p.dead) return;
+            if (p.trigger || p.dead || p.mover != Mover::Code || !p.box.Intersects(b)) return;
             p.keepUntil = tick + 25;
             if (!p.inBullet) toAdd.push_back(it.id);
+        };
+        const uint32_t mask = matrix[size_t(e.layer & 31)];
+        codeIndex.Query(b, mask, [&](const physics::IndexItem& it) {
+            if (Settled(it.id, it.data.serial)) near(it);
         });
+        looseIndex.Query(b, mask, near);
     }
+    // By slot, so that Bullet is handed them in an order of their own.
+    std::sort(toAdd.begin(), toAdd.end());
     for (uint32_t id : toAdd) {
         Proxy& p = proxies[id];
         if (p.inBullet) continue;
@@ -843,58 +1011,74 @@ bool Impl::ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh) {
     return cb.hit;
 }
 
-namespace {
-// The pairs of one query: a handful, in no useful order, each with another serial (the high
-// half). A key's place is the count of smaller serials, found without a branch (and in vector
-// registers): an insertion sort here loses most of its time to mispredicted branches.
-void SortKeys(uint64_t* b, uint64_t* e) {
-    constexpr size_t kSmall = 64;
-    const size_t n = size_t(e - b);
-    if (n > kSmall || n < 2) {
-        if (n > kSmall) std::sort(b, e);
-        return;
-    }
-    uint32_t serials[kSmall];
-    uint64_t sorted[kSmall];
-    for (size_t i = 0; i < n; ++i) serials[i] = uint32_t(b[i] >> 32);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t v = serials[i];
-        uint32_t rank = 0;
-        for (size_t j = 0; j < n; ++j) rank += uint32_t(serials[j] < v);
-        sorted[rank] = b[i];
-    }
-    std::copy_n(sorted, n, b);
-}
-} // namespace
-
 void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
     part.raw.clear();
     part.runs.clear();
     part.meshChecks.clear();
+    const uint32_t* settledOf = settledSerial.data();
     for (size_t k = first; k < last; ++k) {
-        const physics::IndexItem& item = *queries[k].item;
+        const TriggerQuery& tq = queries[k];
+        // The next settled trigger's candidates are asked for while this one is tested: the
+        // sync that updated them in place has since pushed them out of the nearest caches.
+        if (k + 1 < last && queries[k + 1].list)
+            for (uint32_t h = 0, e = std::min<uint32_t>(queries[k + 1].count, 16); h < e; ++h)
+                __builtin_prefetch(queries[k + 1].list[h]);
+        const physics::IndexItem& item = *tq.item;
         const uint32_t slot = item.id;
         const physics::IndexPayload& q = item.data;
         const Bounds qb{{item.minX, item.minY, item.minZ}, {item.maxX, item.maxY, item.maxZ}};
         const size_t start = part.raw.size();
         const bool qMesh = q.geo.kind == ShapeKind::Mesh;
-        uint32_t meshes = 0;
-        size_t cands = 0;
-        if (!queries[k].fromStatic) cands = staticIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
-        cands = codeIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
-        cands = bodyIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+        const uint16_t qStatic = q.flags & kItemStatic;
+        const uint32_t mask = matrix[q.layer];
+        // Candidates from the settled indexes (a settled trigger's own list, else a search by
+        // the grown boxes), which must still be settled and meet the box, then the loose ones.
+        const physics::IndexItem* const* settledCands = tq.list;
+        size_t settledN = tq.count, cands = 0;
+        if (!settledCands) {
+            if (!tq.fromStatic) cands = staticIndex.Collect(qb, mask, part.candidates, cands);
+            cands = codeIndex.Collect(qb, mask, part.candidates, cands);
+            cands = bodyIndex.Collect(qb, mask, part.candidates, cands);
+            settledN = cands;
+        }
+        cands = looseIndex.Collect(qb, mask, part.candidates, cands);
+        if (settledCands) cands += settledN;
+        // The settled ones that still stand and meet the box, without a branch, then the loose
+        // ones (already by box): only those get the exact test.
+        if (part.near.size() < cands) part.near.resize(std::max(part.near.size() * 2, cands));
+        const physics::IndexItem** near = part.near.data();
+        size_t m = 0;
+        const auto settledNear = [&](const physics::IndexItem* it) __attribute__((always_inline)) {
+            near[m] = it;
+            m += size_t((settledOf[it->id] == it->data.serial) & (it->minX <= qb.max.x) &
+                        (qb.min.x <= it->maxX) & (it->minZ <= qb.max.z) & (qb.min.z <= it->maxZ) &
+                        (it->minY <= qb.max.y) & (qb.min.y <= it->maxY));
+        };
+        size_t settledNearN = 0;
+        if (settledCands) {
+            for (size_t h = 0; h < settledN; ++h) settledNear(settledCands[h]);
+            settledNearN = m;
+            for (size_t h = 0; h < cands - settledN; ++h) near[m++] = part.candidates[h];
+        } else {
+            for (size_t h = 0; h < settledN; ++h) settledNear(part.candidates[h]);
+            for (size_t h = settledN; h < cands; ++h) near[m++] = part.candidates[h];
+        }
         // Room for every candidate, kept or not: most are, and a kept one costs no branch. The
         // querying side is the same for all, so a pair is the other's serial and slot, sorted
         // as one number.
-        if (part.keys.size() < cands) part.keys.resize(std::max(part.keys.size() * 2, cands));
+        if (part.keys.size() < m) part.keys.resize(std::max(part.keys.size() * 2, m));
         uint64_t* keys = part.keys.data();
         size_t n = 0;
-        for (size_t h = 0; h < cands; ++h) {
-            const physics::IndexItem* it = part.candidates[h];
+        uint32_t meshes = 0;
+        size_t keptSettled = 0;
+        for (size_t h = 0; h < m; ++h) {
+            if (h == settledNearN) keptSettled = n;
+            const physics::IndexItem* it = near[h];
             const physics::IndexPayload& c = it->data;
-            // Not itself, not its own object, and a trigger pair only from the lower serial.
+            // Not itself, not its own object, a trigger pair only from the lower serial, and
+            // never two static ones.
             bool keep = (it->id != slot) & (c.owner != q.owner) &
-                        (!(c.flags & kItemTrigger) | (c.serial >= q.serial));
+                        (!(c.flags & kItemTrigger) | (c.serial >= q.serial)) & !(qStatic & c.flags);
             if (qMesh | (c.geo.kind == ShapeKind::Mesh)) {
                 // Bullet's narrow phase is not for worker threads: tested after the split.
                 meshes += keep;
@@ -904,7 +1088,10 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
             keys[n] = (uint64_t(c.serial) << 32) | it->id;
             n += keep;
         }
-        SortKeys(keys, keys + n);
+        if (settledNearN == m) keptSettled = n;
+        // A settled trigger's list is by serial, so its pairs come sorted unless loose ones
+        // joined them.
+        if (!settledCands || keptSettled != n) SortKeys(keys, keys + n);
         physics::ReserveGrowing(part.raw, start + n);
         part.raw.resize(start + n);
         Pair* out = part.raw.data() + start;
@@ -931,9 +1118,12 @@ void Impl::FindPairs() {
     liveTriggers = int(ranks);
     queries.clear();
     physics::ReserveGrowing(queries, size_t(ranks));
-    for (const physics::SpatialIndex* index : {&staticIndex, &codeIndex, &bodyIndex})
-        for (const physics::IndexItem& item : index->items())
-            if (item.data.flags & kItemTrigger) queries.push_back({&item, index == &staticIndex});
+    for (const SettledQuery& sq : settledQueries)
+        if (Settled(sq.item->id, sq.item->data.serial))
+            queries.push_back({sq.item, sq.fromStatic, settledLists[sq.part].data() + sq.begin, sq.count});
+    for (const physics::IndexItem& item : looseIndex.items())
+        if (item.data.flags & kItemTrigger)
+            queries.push_back({&item, (item.data.flags & kItemStatic) != 0, nullptr, 0});
     // Small scenes stay on the calling thread: handing out the work would cost more than it
     // saves. Otherwise a few parts per thread, so that one held-up thread delays little.
     constexpr size_t kQueriesPerPart = 128;
@@ -1265,6 +1455,9 @@ void PhysicsWorld::ReserveColliders(size_t count) {
     m.slotObjects.reserve(slots);
     m.liveSerial.reserve(slots);
     m.wants.reserve(slots);
+    m.settledSerial.reserve(slots);
+    m.grownBox.reserve(slots);
+    m.settledItem.reserve(slots);
     m.freeProxies.reserve(slots);
     m.triggers.reserve(m.triggers.size() + count);
     std::vector<uint32_t> fresh;
@@ -1276,6 +1469,9 @@ void PhysicsWorld::ReserveColliders(size_t count) {
         m.slotObjects.push_back(nullptr);
         m.liveSerial.push_back(0);
         m.wants.push_back(0);
+        m.settledSerial.push_back(0);
+        m.grownBox.emplace_back();
+        m.settledItem.push_back(nullptr);
     }
     // Behind the slots already free, so those are handed out first.
     m.freeProxies.insert(m.freeProxies.begin(), fresh.rbegin(), fresh.rend());
@@ -1431,7 +1627,7 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
                 Impl::Proxy& p = m.proxies[i];
                 if (!m.PoseChanged(p)) continue;
                 m.UpdateGeometry(p, i);
-                m.bodyDirty = true;
+                if (!m.Refit(i, p, m.escapes)) m.looseDirty = true;
             }
         }
         m.BuildIndexes();

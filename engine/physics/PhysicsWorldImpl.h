@@ -68,6 +68,8 @@ struct PhysicsWorld::Impl {
         Vec3 position{0};
         Quat rotation{1, 0, 0, 0};
         Vec3 scale{1};
+        float travel = 0; // how far its shape's centre went at its last update, at that tick
+        int64_t travelTick = 0;
         // Bullet side: a shape built at the world size, and an object for static solids,
         // code-moved solids near bodies, and meshes (which queries test through Bullet).
         std::unique_ptr<MeshData> mesh;
@@ -199,8 +201,34 @@ struct PhysicsWorld::Impl {
     int dynamicCount = 0;
     std::vector<ConstantForce*> forces;
 
-    physics::SpatialIndex staticIndex, codeIndex, bodyIndex;
-    bool staticDirty = true, codeDirty = true, bodyDirty = true;
+    // Settled proxies sit in three indexes (static, moved by code, on bodies), each by its box
+    // grown by a margin, which it may move within for many steps: while it does, the index keeps
+    // it (its item's box and shape are updated in place) and every trigger keeps the candidates
+    // found at the settling. A proxy that leaves its grown box, changes otherwise, is new or
+    // moves fast is loose: the loose index holds those at their boxes and is rebuilt each step
+    // they change. Enough loose proxies, or a new layer matrix, settle everything again.
+    // A mover's box grows by what it would cover in kLead steps at its last step's speed, at
+    // least kMargin; one that would need more than kMaxMargin (a jump, a dart) stays loose.
+    static constexpr float kMargin = 1.0f, kMaxMargin = 10.0f, kLead = 16;
+    float Travel(const Proxy& p) const { return p.travelTick + 1 >= tick ? p.travel : 0.0f; }
+    physics::SpatialIndex staticIndex, codeIndex, bodyIndex, looseIndex;
+    bool looseDirty = true, unsettled = true; // loose index to rebuild; settle at the next build
+    // Per slot: the serial while the proxy is settled (else 0), its grown box and its item.
+    std::vector<uint32_t> settledSerial;
+    std::vector<Bounds> grownBox;
+    std::vector<physics::IndexItem*> settledItem;
+    size_t settledCount = 0; // at the settling
+    uint32_t escapes = 0;    // settled proxies that left their grown box since
+    std::array<uint32_t, 32> settledMatrix{};
+    bool Settled(uint32_t i, uint32_t serial) const { return settledSerial[i] == serial && serial; }
+    // After a move: true when the proxy stays settled (its item now holds its box and shape).
+    bool Refit(uint32_t i, Proxy& p, uint32_t& escaped);
+    void Loosen(uint32_t i) {
+        settledSerial[i] = 0;
+        looseDirty = true;
+    }
+    void Settle();
+    void BuildLoose();
 
     std::vector<Pair> prev, cur, enters, stays, exits;
     std::vector<uint8_t> enterLate; // per entry of `enters`: only receivers new to the pair hear it
@@ -210,8 +238,21 @@ struct PhysicsWorld::Impl {
     struct TriggerQuery {
         const physics::IndexItem* item;
         bool fromStatic;
+        // A settled trigger's candidates, found at the settling by the grown boxes; null for
+        // a loose one, which searches the indexes.
+        const physics::IndexItem* const* list;
+        uint32_t count;
     };
     std::vector<TriggerQuery> queries;
+    // The settled triggers in index order, with their candidates in the lists of the parts
+    // that found them.
+    struct SettledQuery {
+        const physics::IndexItem* item;
+        bool fromStatic;
+        uint32_t part, begin, count;
+    };
+    std::vector<SettledQuery> settledQueries;
+    std::vector<std::vector<const physics::IndexItem*>> settledLists;
     struct PairRun {
         uint32_t rank, begin, count; // the querying trigger's rank; its pairs in `raw`, by key
     };
@@ -219,9 +260,9 @@ struct PhysicsWorld::Impl {
         std::vector<Pair> raw;
         std::vector<PairRun> runs;
         std::vector<size_t> meshChecks;
-        // Storage for the query at hand (sized to the largest so far): its candidates, and its
-        // pairs as other serial << 32 | slot.
-        std::vector<const physics::IndexItem*> candidates;
+        // Storage for the query at hand (sized to the largest so far): its candidates, those
+        // that meet its box, and its pairs as other serial << 32 | slot.
+        std::vector<const physics::IndexItem*> candidates, near;
         std::vector<uint64_t> keys;
     };
     std::vector<PairPart> pairParts;
@@ -277,17 +318,20 @@ struct PhysicsWorld::Impl {
                      uint32_t otherSerial, Report r, int64_t report);
     bool Silent() const; // scene unload or world shutdown: departures report nothing
     void SyncProxy(uint32_t i);
-    bool SyncMoved(uint32_t i, std::array<bool, 3>& dirty);
+    // A primitive outside Bullet: its shape and box at its object's pose.
+    void Reshape(Proxy& p, const SceneObject& o) const;
     // A sync over many proxies: each part's share of dirty indexes (by Mover) and the proxies
     // it left to SyncProxy; in an index build, where the part's items go.
     // Below kWideSync proxies, waking the workers costs more than they save.
     static constexpr size_t kSyncPerPart = 1024, kWideSync = 8192;
     struct alignas(64) SyncPart { // written as each part runs: one cache line each
-        std::array<bool, 3> dirty{};
+        bool dirty = false;
+        uint32_t escapes = 0;
         std::vector<uint32_t> rest;
         size_t items = 0;
     };
     std::vector<SyncPart> syncParts;
+    bool SyncMoved(uint32_t i, SyncPart& part);
     static physics::IndexPayload Payload(const Proxy& p);
     void BuildIndexes();
     void ActivateKinematicsNearBodies(float dt);
@@ -309,17 +353,24 @@ struct PhysicsWorld::Impl {
     };
     std::vector<DiffPart> diffParts;
     void Deliver();
-    static constexpr uint16_t kItemTrigger = 1;
+    static constexpr uint16_t kItemTrigger = 1, kItemStatic = 2;
     bool Exact(uint32_t qSlot, const physics::ShapeGeo& q, uint32_t cSlot, const physics::ShapeGeo& c);
     bool ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh);
     bool Valid(uint32_t index, uint32_t serial) const {
         return index < liveSerial.size() && liveSerial[index] == serial;
     }
+    // Every proxy whose index box meets q, once (a settled one by its grown box).
     template <class F>
     void QueryAll(const Bounds& q, uint32_t layerMask, bool includeStatic, F&& f) {
-        if (includeStatic) staticIndex.Query(q, layerMask, f);
-        codeIndex.Query(q, layerMask, f);
-        bodyIndex.Query(q, layerMask, f);
+        const auto settled = [&](const physics::IndexItem& it) {
+            if (Settled(it.id, it.data.serial)) f(it);
+        };
+        if (includeStatic) staticIndex.Query(q, layerMask, settled);
+        codeIndex.Query(q, layerMask, settled);
+        bodyIndex.Query(q, layerMask, settled);
+        looseIndex.Query(q, layerMask, [&](const physics::IndexItem& it) {
+            if (includeStatic || !(it.data.flags & kItemStatic)) f(it);
+        });
     }
     void Refilter();
 };

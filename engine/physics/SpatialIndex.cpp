@@ -15,31 +15,37 @@ bool SpatialIndex::Placeable(int layer, const Bounds& b) {
     return true;
 }
 
-void SpatialIndex::Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data) {
-    if (!Placeable(layer, b)) return;
+void SpatialIndex::Add(uint32_t id, int layer, const Bounds& grown, const Bounds& b,
+                       const IndexPayload& data) {
+    if (!Placeable(layer, grown)) return;
     staged_.emplace_back();
     stagedItems_.emplace_back();
-    Put(staged_.size() - 1, id, layer, b, data);
+    stagedBoxes_.emplace_back();
+    Put(staged_.size() - 1, id, layer, grown, b, data);
 }
 
 void SpatialIndex::Stage(size_t n) {
     ReserveGrowing(staged_, n);
     ReserveGrowing(stagedItems_, n);
+    ReserveGrowing(stagedBoxes_, n);
     staged_.resize(n);
     stagedItems_.resize(n);
+    stagedBoxes_.resize(n);
 }
 
-void SpatialIndex::Put(size_t k, uint32_t id, int layer, const Bounds& b, const IndexPayload& data) {
-    const float extent = std::max(b.max.x - b.min.x, b.max.z - b.min.z);
+void SpatialIndex::Put(size_t k, uint32_t id, int layer, const Bounds& grown, const Bounds& b,
+                       const IndexPayload& data) {
+    const float extent = std::max(grown.max.x - grown.min.x, grown.max.z - grown.min.z);
     int level = 0;
     float cell = kBaseCell;
     while (level < kLevels && extent > cell) {
         ++level;
         cell *= 2;
     }
-    staged_[k] = {(b.min.x + b.max.x) * 0.5f, (b.min.z + b.max.z) * 0.5f,
+    staged_[k] = {(grown.min.x + grown.max.x) * 0.5f, (grown.min.z + grown.max.z) * 0.5f,
                   uint32_t(layer * kGridsPerLayer + level), 0};
     stagedItems_[k] = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z, id, data};
+    stagedBoxes_[k] = {grown.min.x, grown.min.y, grown.min.z, grown.max.x, grown.max.y, grown.max.z};
 }
 
 void SpatialIndex::Build(WorkerPool* workers) {
@@ -116,11 +122,11 @@ void SpatialIndex::Build(WorkerPool* workers) {
     const auto copy = [&](int part) {
         Bounds e{Vec3(std::numeric_limits<float>::max()), Vec3(-std::numeric_limits<float>::max())};
         for (size_t j = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; j < end; ++j) {
-            const IndexItem& it = stagedItems_[j];
+            const Box& g = stagedBoxes_[j];
             const uint32_t k = staged_[j].cell;
-            items_[k] = it;
-            boxes_[k] = {it.minX, it.minY, it.minZ, it.maxX, it.maxY, it.maxZ};
-            e.Encapsulate(Bounds{{it.minX, it.minY, it.minZ}, {it.maxX, it.maxY, it.maxZ}});
+            items_[k] = stagedItems_[j];
+            boxes_[k] = g;
+            e.Encapsulate(Bounds{{g.minX, g.minY, g.minZ}, {g.maxX, g.maxY, g.maxZ}});
         }
         partExtents_[size_t(part)] = e;
     };

@@ -6,8 +6,10 @@
 // query is one contiguous run of items, however many empty cells it spans. Larger items sit in
 // one plain list per layer. A grid covers the rectangle of its items; when that would take more
 // than a few cells per item (a far outlier), its cells grow instead.
-// Rebuilt from scratch (a counting sort) when it is used after a change: O(items + cells),
-// no per-item bookkeeping, and no allocation once the arrays have grown.
+// Rebuilt from scratch (a counting sort): O(items + cells), no per-item bookkeeping, and no
+// allocation once the arrays have grown. An item may be placed by a grown box that its own box
+// then moves within: searches test the grown boxes, the item keeps its own (which its owner
+// may update in place), so callers that test the item's box or shape see it where it is now.
 #include "engine/physics/Bounds.h"
 #include "engine/physics/Geometry.h"
 
@@ -54,19 +56,27 @@ public:
     void Clear() {
         staged_.clear();
         stagedItems_.clear();
+        stagedBoxes_.clear();
     }
-    void Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data = {});
+    void Add(uint32_t id, int layer, const Bounds& b, const IndexPayload& data = {}) {
+        Add(id, layer, b, b, data);
+    }
+    // Placed and searched by `grown`, which holds the item's own box `b`.
+    void Add(uint32_t id, int layer, const Bounds& grown, const Bounds& b, const IndexPayload& data);
     // Filling from several threads: Stage(n) makes n entries (after Clear), and each Put fills
     // one, for items that are Placeable (Add leaves the others out).
     static bool Placeable(int layer, const Bounds& b);
     void Stage(size_t n);
-    void Put(size_t k, uint32_t id, int layer, const Bounds& b, const IndexPayload& data);
+    void Put(size_t k, uint32_t id, int layer, const Bounds& grown, const Bounds& b,
+             const IndexPayload& data);
     // `workers` (optional) share the copying when there are many items; the result is the same.
     void Build(WorkerPool* workers = nullptr);
     size_t size() const { return items_.size(); }
     // Every item, grouped by layer and grid and then by place.
     const std::vector<IndexItem>& items() const { return items_; }
-    // Box around every item; false when empty.
+    // For owners that update their items' boxes and payloads in place (within the grown boxes).
+    IndexItem* mutableItems() { return items_.data(); }
+    // Box around every item's grown box; false when empty.
     bool Extent(Bounds& out) const {
         out = extent_;
         return !items_.empty();
@@ -136,6 +146,7 @@ private:
 
     std::vector<Staged> staged_;
     std::vector<IndexItem> stagedItems_; // beside staged_
+    std::vector<Box> stagedBoxes_;       // the grown boxes, beside staged_
     std::array<Grid, 32 * kGridsPerLayer> grids_{};
     std::vector<uint32_t> cellStart_;
     std::vector<uint32_t> cursor_;

@@ -32,7 +32,9 @@ struct Events {
     long events = 0;
 };
 
-Events RunScene(int frames, int threads = 1, int count = 300, float side = 120) {
+// `convoys`: some units ride on moving objects of their own without colliders, so that poses the
+// sync reads share stale ancestors across the parts it is cut into.
+Events RunScene(int frames, int threads = 1, int count = 300, float side = 120, bool convoys = false) {
     Events run;
     EventHasher::hash = &run.hash;
     EventHasher::events = &run.events;
@@ -63,7 +65,14 @@ Events RunScene(int frames, int threads = 1, int count = 300, float side = 120) 
             else
                 o->SetLayer(scene.teamLayer[0]);
         }
+        std::vector<SceneObject*> carriers;
+        if (convoys) {
+            for (int k = 0; k < 8; ++k) carriers.push_back(world.CreateObject("convoy" + std::to_string(k)));
+            for (size_t u = 0; u < scene.units.size(); u += 37) scene.units[u]->SetParent(carriers[u % 8]);
+        }
         for (int i = 0; i < frames; ++i) {
+            for (size_t k = 0; k < carriers.size(); ++k)
+                carriers[k]->SetPosition({std::sin(float(i + int(k))), 0, std::cos(float(i * 2 + int(k)))});
             // An edited sight takes the sync's full path, beside the many proxies that only moved.
             auto* edited = scene.sights[size_t(i * 7) % scene.sights.size()]->GetComponent<SphereCollider>();
             edited->Radius = edited->Radius > 8 ? 6.0f : 10.0f;
@@ -85,19 +94,26 @@ TEST(PhysicsDeterminism, SameSeedSameEventsInTheSameOrder) {
 }
 
 TEST(PhysicsDeterminism, OneThreadOrFourGiveTheSameEvents) {
-    // Crowded enough that finding the pairs and diffing them are cut in parts; the second scene
-    // has enough proxies for the sync and the index build to use the workers too.
+    // Crowded enough that finding the pairs and diffing them are cut in parts; the other scenes
+    // have enough proxies for the sync and the index build to use the workers too, the last
+    // with units on moving carriers and with eight threads as well.
     struct Case {
         int count;
         float side;
         int frames;
+        bool convoys;
     };
-    for (const Case& c : {Case{1000, 60, 100}, Case{4100, 250, 30}}) {
-        const Events one = RunScene(c.frames, 1, c.count, c.side);
-        const Events four = RunScene(c.frames, 4, c.count, c.side);
+    for (const Case& c :
+         {Case{1000, 60, 100, false}, Case{4100, 250, 30, false}, Case{4100, 250, 30, true}}) {
+        const Events one = RunScene(c.frames, 1, c.count, c.side, c.convoys);
+        const Events four = RunScene(c.frames, 4, c.count, c.side, c.convoys);
         EXPECT_GT(one.events, 5000) << c.count;
         EXPECT_EQ(one.events, four.events) << c.count;
         EXPECT_EQ(one.hash, four.hash) << c.count;
+        if (!c.convoys) continue;
+        const Events eight = RunScene(c.frames, 8, c.count, c.side, c.convoys);
+        EXPECT_EQ(one.events, eight.events);
+        EXPECT_EQ(one.hash, eight.hash);
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <set>
 
 namespace strat {
 namespace {
@@ -612,6 +614,103 @@ TEST_F(TriggerTest, DeliveryOrderIsTheSameEveryRun) {
     const auto first = run();
     EXPECT_GT(first.size(), 40u);
     EXPECT_EQ(first, run());
+}
+
+// Pairs are kept between steps while colliders stay near where they were: whatever moves slowly,
+// jumps, darts, grows, changes layer or comes and goes, the pairs heard after every step, and an
+// overlap query, must be those that testing every two colliders finds.
+TEST_F(TriggerTest, KeptPairsMatchTestingEveryTwoColliders) {
+    struct Heard : Component {
+        std::set<std::pair<const Collider*, const Collider*>>* pairs = nullptr;
+        const Collider* own = nullptr;
+        void OnTriggerEnter(Collider& c) override { EXPECT_TRUE(pairs->insert({own, &c}).second); }
+        void OnTriggerExit(Collider& c) override { EXPECT_EQ(pairs->erase({own, &c}), 1u); }
+    };
+    std::set<std::pair<const Collider*, const Collider*>> heard;
+    physics().SetLayerCollision(9, 10, false);
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> u(-1, 1);
+    std::vector<SceneObject*> objects;
+    std::vector<Collider*> colliders;
+    for (int i = 0; i < 150; ++i) {
+        const bool fixed = i % 10 == 0;
+        SceneObject* o = Object(("o" + std::to_string(i)).c_str(), {u(rng) * 20, u(rng), u(rng) * 20}, fixed);
+        o->SetLayer(8 + i % 3);
+        Collider* c = nullptr;
+        switch (i % 3) {
+        case 0:
+            c = Sphere(o, 0.5f + 2 * std::abs(u(rng)), i % 2 == 0);
+            break;
+        case 1: {
+            auto* cap = Add<CapsuleCollider>(o, i % 4 == 1);
+            cap->Radius = 0.4f;
+            cap->Height = 1.8f;
+            cap->Direction = i % 2;
+            c = cap;
+            break;
+        }
+        default:
+            c = Box(o, {1 + std::abs(u(rng)), 1, 2}, i % 5 < 2);
+            o->SetRotation(glm::angleAxis(u(rng) * 3, glm::normalize(Vec3(u(rng), 1, u(rng)))));
+        }
+        auto* h = o->AddComponent<Heard>();
+        h->pairs = &heard;
+        h->own = c;
+        objects.push_back(o);
+        colliders.push_back(c);
+    }
+    const auto expected = [&] {
+        std::set<std::pair<const Collider*, const Collider*>> all;
+        for (size_t a = 0; a < colliders.size(); ++a)
+            for (size_t b = a + 1; b < colliders.size(); ++b) {
+                const Collider &x = *colliders[a], &y = *colliders[b];
+                const SceneObject &ox = x.object(), &oy = y.object();
+                if (!x.enabled() || !y.enabled() || !(x.IsTrigger || y.IsTrigger) ||
+                    !physics().LayersCollide(ox.layer(), oy.layer()) || (ox.isStatic() && oy.isStatic()))
+                    continue;
+                if (physics::Overlap(x.WorldShape(ox.position(), ox.rotation(), ox.worldScale()),
+                                     y.WorldShape(oy.position(), oy.rotation(), oy.worldScale()))) {
+                    all.insert({&x, &y});
+                    all.insert({&y, &x});
+                }
+            }
+        return all;
+    };
+    size_t seen = 0;
+    std::vector<Collider*> found;
+    for (int tick = 0; tick < 200; ++tick) {
+        for (size_t i = 0; i < objects.size(); ++i) {
+            SceneObject* o = objects[i];
+            if (o->isStatic()) continue;
+            const float roll = std::abs(u(rng));
+            if (roll < 0.02f) // a jump
+                o->SetPosition({u(rng) * 20, u(rng), u(rng) * 20});
+            else if (i % 7 == 0) // a dart: two metres a step
+                o->Translate({2 * u(rng), 0, 2 * u(rng)});
+            else // a walk
+                o->Translate({0.08f * u(rng), 0.02f * u(rng), 0.08f * u(rng)});
+            if (roll > 0.995f) colliders[i]->SetEnabled(!colliders[i]->enabled());
+            if (roll > 0.97f && roll < 0.98f) o->SetLayer(8 + int(std::abs(u(rng)) * 2.99f));
+            if (auto* s = dynamic_cast<SphereCollider*>(colliders[i]); s && roll > 0.96f && roll < 0.97f)
+                s->Radius = 0.5f + 2 * std::abs(u(rng));
+        }
+        Ticks(1);
+        const auto want = expected();
+        ASSERT_EQ(heard, want) << "after step " << tick;
+        seen += want.size();
+        const Vec3 at{u(rng) * 20, 0, u(rng) * 20};
+        physics().OverlapSphere(at, 3, kAllLayers, found, true);
+        std::vector<Collider*> brute;
+        for (Collider* c : colliders)
+            if (c->enabled() && physics::Overlap(physics::MakeSphere(at, 3),
+                                                 c->WorldShape(c->object().position(), c->object().rotation(),
+                                                               c->object().worldScale())))
+                brute.push_back(c);
+        std::sort(found.begin(), found.end());
+        std::sort(brute.begin(), brute.end());
+        ASSERT_EQ(found, brute) << "query after step " << tick;
+    }
+    EXPECT_GT(seen, 2000u); // the scene is busy enough to show a lost or extra pair
 }
 
 } // namespace
