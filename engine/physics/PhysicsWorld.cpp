@@ -245,7 +245,7 @@ void Impl::UpdateGeometry(Proxy& p, uint32_t index) {
         p.shape->getAabb(BulletPose(p), mn, mx);
         p.box = Bounds{FromBt(mn), FromBt(mx)};
     } else {
-        p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
+        Collider::WorldShapeInto(p.desc, p.position, p.rotation, p.scale, p.geo);
         p.box = physics::BoundsOf(p.geo);
         if (p.object) EnsureShape(p);
     }
@@ -615,7 +615,7 @@ void Impl::SyncProxy(uint32_t i) {
 
 void Impl::Reshape(Proxy& p, const SceneObject& o) const {
     const Vec3 before = p.geo.center;
-    p.geo = Collider::WorldShapeOf(p.desc, o.position(), o.rotation(), o.worldScale());
+    Collider::WorldShapeInto(p.desc, o.position(), o.rotation(), o.worldScale(), p.geo);
     p.box = physics::BoundsOf(p.geo);
     p.travel = glm::length(p.geo.center - before);
     p.travelTick = tick;
