@@ -27,16 +27,30 @@ physics::ShapeGeo Collider::WorldShape(const Vec3& position, const Quat& rotatio
 
 physics::ShapeGeo Collider::WorldShapeOf(const ShapeDesc& d, const Vec3& position, const Quat& rotation,
                                          const Vec3& scale) {
+    physics::ShapeGeo g;
+    WorldShapeInto(d, position, rotation, scale, g);
+    return g;
+}
+
+void Collider::WorldShapeInto(const ShapeDesc& d, const Vec3& position, const Quat& rotation,
+                              const Vec3& scale, physics::ShapeGeo& g) {
     const Vec3 s = glm::abs(scale);
     const Vec3 c = position + rotation * (scale * d.center);
     switch (d.kind) {
     case ShapeKind::Sphere:
-        return physics::MakeSphere(c, std::abs(d.radius) * std::max({s.x, s.y, s.z}));
+        g.kind = ShapeKind::Sphere;
+        g.center = c;
+        g.axis[0] = Vec3(1, 0, 0);
+        g.axis[1] = Vec3(0, 1, 0);
+        g.axis[2] = Vec3(0, 0, 1);
+        g.half = Vec3(0);
+        g.radius = std::abs(d.radius) * std::max({s.x, s.y, s.z});
+        g.segHalf = 0;
+        return;
     case ShapeKind::Capsule: {
         const int k = d.direction >= 0 && d.direction <= 2 ? d.direction : 1;
         const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
         const float r = std::abs(d.radius) * std::max(s[k1], s[k2]);
-        physics::ShapeGeo g;
         g.kind = ShapeKind::Capsule;
         g.center = c;
         // A right-handed frame whose Y is the long axis (what Bullet's capsule expects).
@@ -44,19 +58,29 @@ physics::ShapeGeo Collider::WorldShapeOf(const ShapeDesc& d, const Vec3& positio
         g.axis[0] = m[k2];
         g.axis[1] = m[k];
         g.axis[2] = m[k1];
+        g.half = Vec3(0);
         g.radius = r;
         g.segHalf = std::max(0.0f, std::abs(d.height) * s[k] * 0.5f - r);
-        return g;
+        return;
     }
-    case ShapeKind::Box:
-        return physics::MakeBox(c, rotation, glm::abs(d.size * scale) * 0.5f);
+    case ShapeKind::Box: {
+        g.kind = ShapeKind::Box;
+        g.center = c;
+        const glm::mat3 m = glm::mat3_cast(rotation);
+        g.axis[0] = m[0];
+        g.axis[1] = m[1];
+        g.axis[2] = m[2];
+        g.half = glm::abs(d.size * scale) * 0.5f;
+        g.radius = 0;
+        g.segHalf = 0;
+        return;
+    }
     case ShapeKind::Mesh:
         break;
     }
-    physics::ShapeGeo g;
+    g = physics::ShapeGeo{};
     g.kind = ShapeKind::Mesh;
     g.center = position;
-    return g;
 }
 
 Bounds Collider::bounds() const {

@@ -49,6 +49,10 @@ public:
     // The same from a description already read (no virtual call, no read of the collider).
     static physics::ShapeGeo WorldShapeOf(const ShapeDesc& d, const Vec3& position, const Quat& rotation,
                                           const Vec3& scale);
+    // The same, written in place over every field of `g`: a returned shape lands in a temporary
+    // whose copy waits on its many small stores, which the per-step sync felt.
+    static void WorldShapeInto(const ShapeDesc& d, const Vec3& position, const Quat& rotation,
+                               const Vec3& scale, physics::ShapeGeo& g);
 
     void OnEnabled() override;
     void OnDisabled() override;

@@ -245,7 +245,7 @@ void Impl::UpdateGeometry(Proxy& p, uint32_t index) {
         p.shape->getAabb(BulletPose(p), mn, mx);
         p.box = Bounds{FromBt(mn), FromBt(mx)};
     } else {
-        p.geo = Collider::WorldShapeOf(p.desc, p.position, p.rotation, p.scale);
+        Collider::WorldShapeInto(p.desc, p.position, p.rotation, p.scale, p.geo);
         p.box = physics::BoundsOf(p.geo);
         if (p.object) EnsureShape(p);
     }
@@ -540,7 +540,7 @@ void Impl::PollReceivers(uint32_t i) {
 void Impl::SyncProxy(uint32_t i) {
     Proxy& p = proxies[i];
     Collider& c = *p.collider;
-    const SceneObject& o = c.object();
+    const SceneObject& o = *slotObjects[i]; // c.object(), without waiting for the collider's line
     const bool dead = o.destroyQueued() || c.destroyQueued();
     if (dead != p.dead) {
         MarkDirty(p);
@@ -615,7 +615,7 @@ void Impl::SyncProxy(uint32_t i) {
 
 void Impl::Reshape(Proxy& p, const SceneObject& o) const {
     const Vec3 before = p.geo.center;
-    p.geo = Collider::WorldShapeOf(p.desc, o.position(), o.rotation(), o.worldScale());
+    Collider::WorldShapeInto(p.desc, o.position(), o.rotation(), o.worldScale(), p.geo);
     p.box = physics::BoundsOf(p.geo);
     p.travel = glm::length(p.geo.center - before);
     p.travelTick = tick;
@@ -668,7 +668,11 @@ void Impl::SyncProxies() {
     // distance, or from a function out of line, measured slower.
     const auto ahead = [&](size_t k, size_t end) __attribute__((always_inline)) {
         constexpr size_t kProxy = 32, kCollider = 16, kObject = 8;
-        if (k + kProxy < end) __builtin_prefetch(&proxies[slots[k + kProxy]]);
+        if (k + kProxy < end) {
+            const char* p = reinterpret_cast<const char*>(&proxies[slots[k + kProxy]]);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64); // its shape's description
+        }
         if (k + kCollider < end)
             if (const Collider* c = proxies[slots[k + kCollider]].collider) {
                 // Its flags and shape fields sit past the component's own first line.

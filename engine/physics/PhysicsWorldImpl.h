@@ -43,8 +43,10 @@ struct PhysicsWorld::Impl {
     // An object's component list as last seen: its components version (0: never seen, none).
     using ListMark = uint32_t;
 
-    struct Proxy {
-        // Hot during the index build (the first two cache lines), then what the sync compares.
+    // Laid out by when it is read. Each sync reads the first line of every proxy and the
+    // second (its shape's description); one that moved also reads the third and fourth (its
+    // shape and box, which the index build reads too). The rest is for Bullet and re-parenting.
+    struct alignas(64) Proxy {
         Collider* collider = nullptr; // null: free slot
         uint32_t serial = 0;          // never reused: pairs and events name proxies by it
         bool trigger = false;
@@ -53,30 +55,30 @@ struct PhysicsWorld::Impl {
         bool dead = false; // object queued for destruction: out of pairs and queries
         bool meshEmpty = false;
         bool poll = false; // read its receivers' live periods at the next sync
+        bool inBullet = false;
         int layer = 0;
-        SceneObject* owner = nullptr; // the body's object, else the collider's own object
-        physics::ShapeGeo geo;
-        Bounds box;
-        ShapeDesc desc;
+        SceneObject* owner = nullptr;             // the body's object, else the collider's own object
         uint64_t poseHash = 0;                    // PoseStamp at the last geometry update
         ListMark marks[2] = {0, 0};               // the component lists its receivers were read from
         const SceneObject* markedOwner = nullptr; // (its object's, then the body's object's)
         int32_t body = -1;                        // attached body entry
         uint32_t stamp = 0;                       // query de-duplication
-        uint64_t ancestry = 0;                    // ids of the ancestors: a change means re-parenting
-        uint64_t relHash = 0;                     // chain below the body's object (compound layout)
+        ShapeDesc desc;
+        float travel = 0; // how far its shape's centre went at its last update, at that tick
+        int64_t travelTick = 0;
+        physics::ShapeGeo geo;
+        Bounds box;
+        // Bullet side: a shape built at the world size, and an object for static solids,
+        // code-moved solids near bodies, and meshes (which queries test through Bullet).
+        std::unique_ptr<btRigidBody> object;
+        uint64_t ancestry = 0; // ids of the ancestors: a change means re-parenting
+        uint64_t relHash = 0;  // chain below the body's object (compound layout)
         Vec3 position{0};
         Quat rotation{1, 0, 0, 0};
         Vec3 scale{1};
-        float travel = 0; // how far its shape's centre went at its last update, at that tick
-        int64_t travelTick = 0;
-        // Bullet side: a shape built at the world size, and an object for static solids,
-        // code-moved solids near bodies, and meshes (which queries test through Bullet).
         std::unique_ptr<MeshData> mesh;
         std::unique_ptr<btCollisionShape> shape;
         Vec4 shapeDims{-1};
-        std::unique_ptr<btRigidBody> object;
-        bool inBullet = false;
         int64_t keepUntil = 0;
     };
 
