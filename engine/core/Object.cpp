@@ -28,7 +28,8 @@ Object::Object() {
     } else {
         slot_ = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back({});
-        detail::gHandles = {t.slots.data(), static_cast<uint32_t>(t.slots.size())};
+        detail::gHandles.slots = t.slots.data();
+        detail::gHandles.count = static_cast<uint32_t>(t.slots.size());
     }
     Slot& s = t.slots[slot_];
     s.ptr = this;
@@ -43,6 +44,7 @@ Object::~Object() {
     if (++s.gen == 0) s.gen = 1; // zero never names a live generation
     s.nextFree = t.freeHead;
     t.freeHead = slot_;
+    ++detail::gHandles.releases;
 }
 
 namespace detail {
