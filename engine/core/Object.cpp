@@ -1,10 +1,13 @@
 #include "engine/core/Object.h"
 
+#include "engine/core/RefCache.h"
+
 #include <vector>
 
 namespace strat {
 namespace detail {
 constinit HandleView gHandles{};
+constinit uint64_t gHandleReleases = 0;
 } // namespace detail
 
 namespace {
@@ -28,8 +31,7 @@ Object::Object() {
     } else {
         slot_ = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back({});
-        detail::gHandles.slots = t.slots.data();
-        detail::gHandles.count = static_cast<uint32_t>(t.slots.size());
+        detail::gHandles = {t.slots.data(), static_cast<uint32_t>(t.slots.size())};
     }
     Slot& s = t.slots[slot_];
     s.ptr = this;
@@ -44,7 +46,7 @@ Object::~Object() {
     if (++s.gen == 0) s.gen = 1; // zero never names a live generation
     s.nextFree = t.freeHead;
     t.freeHead = slot_;
-    ++detail::gHandles.releases;
+    ++detail::gHandleReleases;
 }
 
 namespace detail {

@@ -46,8 +46,6 @@ struct HandleSlot {
 struct HandleView {
     const HandleSlot* slots = nullptr;
     uint32_t count = 0;
-    // Bumps whenever an object dies: the only event that changes what a handle reads.
-    uint64_t releases = 0;
 };
 extern constinit HandleView gHandles;
 inline Object* ResolveHandle(uint32_t slot, uint32_t gen) {
@@ -145,28 +143,6 @@ private:
         else
             return dynamic_cast<const Object*>(p); // when a reference is made, not when it is read
     }
-};
-
-// What one reference read, kept until any object dies: a reference held by a component and
-// read every frame then costs no look-up in the handle table (a cache miss per read when the
-// target is far away). Reads exactly what `ref.get()` would.
-template <class T>
-class RefCache {
-public:
-    T* get(const Ref<T>& ref) {
-        const RefBase& key = ref;
-        if (releases_ != detail::gHandles.releases || !(key == key_)) {
-            key_ = key;
-            releases_ = detail::gHandles.releases;
-            ptr_ = ref.get();
-        }
-        return ptr_;
-    }
-
-private:
-    RefBase key_;
-    uint64_t releases_ = ~uint64_t(0);
-    T* ptr_ = nullptr;
 };
 
 // True when the reference is set and its target still lives.

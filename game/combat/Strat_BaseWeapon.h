@@ -5,6 +5,7 @@
 // each shot as a record that fires a pooled projectile and a muzzle flash after their delays,
 // aimed at a random aiming point of the target with a spread that widens along the burst.
 #include "engine/core/Component.h"
+#include "engine/core/RefCache.h"
 #include "engine/core/World.h"
 
 #include <string>

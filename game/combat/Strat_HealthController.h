@@ -33,9 +33,9 @@ private:
     bool died_ = false; // dead since the last OnRevive
 
 public:
+    float healFxFade = 0;  // seconds until the heal effect stops
     float MaxHealth = 100; // > 0
     float CurrentHealth = 100;
-    float healFxFade = 0;       // seconds until the heal effect stops
     Ref<Collider> MainCollider; // own collider when left empty
 
     OnDamageEventDelegate OnDamage; // every accepted hit

@@ -11,6 +11,7 @@
 // The list is emptied when the finder goes dormant (deactivated, disabled, pooled): the physics
 // world reports every overlap again as an enter when it comes back.
 #include "engine/core/Component.h"
+#include "engine/core/RefCache.h"
 
 #include <vector>
 
