@@ -1,10 +1,13 @@
 #include "engine/core/Object.h"
 
+#include "engine/core/RefCache.h"
+
 #include <vector>
 
 namespace strat {
 namespace detail {
 constinit HandleView gHandles{};
+constinit uint64_t gHandleReleases = 0;
 } // namespace detail
 
 namespace {
@@ -43,6 +46,7 @@ Object::~Object() {
     if (++s.gen == 0) s.gen = 1; // zero never names a live generation
     s.nextFree = t.freeHead;
     t.freeHead = slot_;
+    ++detail::gHandleReleases;
 }
 
 namespace detail {

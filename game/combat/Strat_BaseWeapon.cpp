@@ -73,16 +73,17 @@ void Strat_BaseWeapon::OnDisabled() {
 }
 
 void Strat_BaseWeapon::OnTick() {
-    const Strat_HealthController* owner = Owner.get();
+    const Strat_HealthController* owner = ownerRead_.get(Owner);
     if (!owner) return;
     if (owner->Alive) {
         const float dt = world().time().deltaTime;
         _bi -= dt;
         _si -= dt;
-        if (!Target) _bsc = 0; // the burst is abandoned; scheduled shots still leave
+        if (!targetRead_.get(Target)) _bsc = 0; // the burst is abandoned; scheduled shots still leave
         MaintainShooting();
     }
-    const bool hasTarget = bool(Target);
+    // Read again: the shots' own reactions may have dropped or changed the target.
+    const bool hasTarget = targetRead_.get(Target) != nullptr;
     if (hasTarget != last_target_flag) {
         last_target_flag = hasTarget;
         for (const Ref<SceneObject>& o : enable_on_shooting)

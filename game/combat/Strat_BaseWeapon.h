@@ -5,6 +5,7 @@
 // each shot as a record that fires a pooled projectile and a muzzle flash after their delays,
 // aimed at a random aiming point of the target with a spread that widens along the burst.
 #include "engine/core/Component.h"
+#include "engine/core/RefCache.h"
 #include "engine/core/World.h"
 
 #include <string>
@@ -28,8 +29,23 @@ public:
         Ref<SceneObject> TrgObj; // the aiming point chosen for it; empty: along the muzzle
     };
 
-    Ref<Strat_HealthController> Owner; // the shooter
-    Ref<Animator> Anmtr;               // plays "shoot"; may be empty
+    // What every frame's tick reads comes first, so a weapon costs few cache lines per frame.
+    Ref<Strat_HealthController> Owner;  // the shooter
+    Ref<Strat_HealthController> Target; // empty: no target
+    std::vector<TurretShotHelper> TSH;  // scheduled shots; finished ones are dropped
+
+protected:
+    float _bi = 0; // burst timer
+    float _si = 0; // shot timer
+    int _bsc = 0;  // shots left in the burst
+    int64_t maintainedFrame_ = -1;
+    // Owner and Target as last read: both are read each frame, and their handles rarely change.
+    RefCache<Strat_HealthController> ownerRead_;
+    RefCache<Strat_HealthController> targetRead_;
+
+public:
+    bool last_target_flag = false;
+    Ref<Animator> Anmtr; // plays "shoot"; may be empty
     float Damage = 0;
     float BurstInterval = 0; // from the start of one burst to the next
     float ShootInterval = 0; // between shots of a burst that is not a salvo
@@ -44,13 +60,10 @@ public:
     Ref<Strat_Projectile> BulletTemplate;
     Ref<SceneObject> MuzzleFlareTemplate; // may be empty; should go home by itself (Strat_FxLifetime)
     Ref<SceneObject> MuzzlePar;           // shots start here, flashes hang here; own object when empty
-    std::vector<TurretShotHelper> TSH;    // scheduled shots; finished ones are dropped
-    Ref<Strat_HealthController> Target;   // empty: no target
     float MaxAngleToShoot = 0;            // aiming cone of InAngle, degrees
     bool target_is_ground = false;        // aim at the ground under the aiming point
     std::string shotSoundName;            // played at the muzzle per projectile; empty: none
     std::vector<Ref<SceneObject>> enable_on_shooting; // shown while there is a target
-    bool last_target_flag = false;
 
     static constexpr float kShotSoundSeconds = 2;
     static constexpr float kGroundShotHeight = 0.25f; // a ground shot from this low lands at once
@@ -104,11 +117,7 @@ protected:
     // Fills and starts a projectile just spawned at the muzzle.
     void LaunchAt(Strat_Projectile& p);
 
-    float _bi = 0;   // burst timer
-    float _si = 0;   // shot timer
-    int _bsc = 0;    // shots left in the burst
     float _fdel = 0; // first-delay timer
-    int64_t maintainedFrame_ = -1;
 
 private:
     void Schedule(int burstcount);

@@ -24,17 +24,26 @@ public:
 
     using WiredEvent = strat::WiredEvent;
 
+    // Read by every frame's tick, every target finder and every hit: kept together up front.
+    int Team = 0; // 0: the player's side, 1: the enemies
+    bool Alive = true;
+    bool Targetable = true; // false keeps target finders off this actor
+
+private:
+    bool died_ = false; // dead since the last OnRevive
+
+public:
+    float healFxFade = 0;  // seconds until the heal effect stops
+    float MaxHealth = 100; // > 0
+    float CurrentHealth = 100;
+    Ref<Collider> MainCollider; // own collider when left empty
+
     OnDamageEventDelegate OnDamage; // every accepted hit
     OnDamageEventDelegate OnDeath;  // once, on the killing hit, while Alive is still true
     WiredEvent OnExplosion;         // an explosion reaction starts while alive
     // Alive again after a death: at once from ResetForReuse (a corpse back from a pool), or at
     // the next tick when code set Alive (a revive). The death reactions re-arm on it.
     Event<> OnRevive;
-    int Team = 0; // 0: the player's side, 1: the enemies
-    bool Alive = true;
-    bool Targetable = true; // false keeps target finders off this actor
-    float MaxHealth = 100;  // > 0
-    float CurrentHealth = 100;
     bool SunkOnDeath = false;   // the corpse sinks into the ground from 5 s after death
     bool RemoveOnDeath = false; // the corpse goes back to its pool 14 s after death
     bool IgnoreBlows = false;   // explosions do not push it
@@ -43,8 +52,6 @@ public:
     std::vector<Ref<SceneObject>> HitFX;         // effect templates, one shown at each hit (from the Fx pool)
     Ref<ParticleEffect> HealFX;                  // may be empty; plays while healing
     std::vector<Ref<SceneObject>> DeathFX;       // effect templates, one copied in at death
-    Ref<Collider> MainCollider;                  // own collider when left empty
-    float healFxFade = 0;                        // seconds until the heal effect stops
     float EnforceMinimumHP = 0;                  // damage never takes health below this
     std::vector<Ref<SceneObject>> BulletTargets; // aiming points; own object when left empty
 
@@ -89,7 +96,6 @@ private:
     float deathtimer = 0;              // seconds since death
     bool rigided = false;              // the corpse's bodies were made kinematic
     bool dying_ = false;               // the death listeners and steps are running: further hits are ignored
-    bool died_ = false;                // dead since the last OnRevive
     std::vector<PhysicsBody*> bodies_; // scratch for the corpse's bodies
     // Switched off on an object that stayed in play (a guard placed waiting in its camp): the
     // sight volumes around it rejected it when it came in, and no new entry will come.

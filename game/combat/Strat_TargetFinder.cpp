@@ -36,7 +36,7 @@ bool Strat_TargetFinder::SquadLevelAdmits(const Collider& /*other*/) const { ret
 
 void Strat_TargetFinder::OnTriggerEnter(Collider& other) {
     if (other.IsTrigger) return;
-    const Strat_HealthController* side = Parent.get();
+    const Strat_HealthController* side = parentRead_.get(Parent);
     if (!side) return; // no side, no foes
     auto* hc = other.GetComponent<Strat_HealthController>();
     if (!hc || !hc->enabled()) return;
@@ -51,7 +51,7 @@ void Strat_TargetFinder::OnTriggerExit(Collider& other) {
     auto* hc = other.GetComponent<Strat_HealthController>();
     if (!hc) return;
     // Without a side every listed actor counts as foreign, so its leaving still unlists it.
-    if (const Strat_HealthController* side = Parent.get(); side && hc->Team == side->Team) return;
+    if (const Strat_HealthController* side = parentRead_.get(Parent); side && hc->Team == side->Team) return;
     auto it = std::find_if(targets_.begin(), targets_.end(),
                            [hc](const Ref<Strat_HealthController>& e) { return e.get() == hc; });
     if (it != targets_.end()) targets_.erase(it);
@@ -71,7 +71,7 @@ bool Strat_TargetFinder::Stale(const Ref<Strat_HealthController>& entry, int tea
 }
 
 const std::vector<Ref<Strat_HealthController>>& Strat_TargetFinder::Targets() {
-    const Strat_HealthController* side = Parent.get();
+    const Strat_HealthController* side = parentRead_.get(Parent);
     if (!side) {
         targets_.clear();
         return targets_;

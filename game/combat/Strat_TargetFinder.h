@@ -11,6 +11,7 @@
 // The list is emptied when the finder goes dormant (deactivated, disabled, pooled): the physics
 // world reports every overlap again as an enter when it comes back.
 #include "engine/core/Component.h"
+#include "engine/core/RefCache.h"
 
 #include <vector>
 
@@ -22,7 +23,14 @@ class Strat_HealthController;
 class Strat_TargetFinder : public Component {
 public:
     Ref<Strat_HealthController> Parent; // whose side this finder works for; may be empty (no side)
-    Ref<CapsuleCollider> Cldr;          // the sight volume; may be empty (SetRadius then does nothing)
+
+private:
+    // Next to Parent, read with it at every read of the list and every report.
+    std::vector<Ref<Strat_HealthController>> targets_;
+    RefCache<Strat_HealthController> parentRead_; // Parent as last read
+
+public:
+    Ref<CapsuleCollider> Cldr; // the sight volume; may be empty (SetRadius then does nothing)
     // Squad-level filters of the gathered-squad mode.
     bool IgnoreHighLevel = false;
     bool IgnoreLowLevel = false;
@@ -47,8 +55,6 @@ private:
     bool SquadLevelAdmits(const Collider& other) const;
     // True when the entry should leave the list now.
     static bool Stale(const Ref<Strat_HealthController>& entry, int team);
-
-    std::vector<Ref<Strat_HealthController>> targets_;
 };
 
 } // namespace strat
