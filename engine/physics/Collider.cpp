@@ -63,18 +63,9 @@ void Collider::WorldShapeInto(const ShapeDesc& d, const Vec3& position, const Qu
         g.segHalf = std::max(0.0f, std::abs(d.height) * s[k] * 0.5f - r);
         return;
     }
-    case ShapeKind::Box: {
-        g.kind = ShapeKind::Box;
-        g.center = c;
-        const glm::mat3 m = glm::mat3_cast(rotation);
-        g.axis[0] = m[0];
-        g.axis[1] = m[1];
-        g.axis[2] = m[2];
-        g.half = glm::abs(d.size * scale) * 0.5f;
-        g.radius = 0;
-        g.segHalf = 0;
+    case ShapeKind::Box:
+        physics::PlaceBox(g, c, rotation, glm::abs(d.size * scale) * 0.5f);
         return;
-    }
     case ShapeKind::Mesh:
         break;
     }

@@ -23,8 +23,7 @@ ShapeGeo MakeCapsule(const Vec3& center, const Vec3& dir, float segHalf, float r
     return s;
 }
 
-ShapeGeo MakeBox(const Vec3& center, const Quat& rotation, const Vec3& half) {
-    ShapeGeo s;
+void PlaceBox(ShapeGeo& s, const Vec3& center, const Quat& rotation, const Vec3& half) {
     s.kind = ShapeKind::Box;
     s.center = center;
     const glm::mat3 m = glm::mat3_cast(rotation);
@@ -32,6 +31,13 @@ ShapeGeo MakeBox(const Vec3& center, const Quat& rotation, const Vec3& half) {
     s.axis[1] = m[1];
     s.axis[2] = m[2];
     s.half = half;
+    s.radius = 0;
+    s.segHalf = 0;
+}
+
+ShapeGeo MakeBox(const Vec3& center, const Quat& rotation, const Vec3& half) {
+    ShapeGeo s;
+    PlaceBox(s, center, rotation, half);
     return s;
 }
 

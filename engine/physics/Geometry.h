@@ -27,6 +27,8 @@ ShapeGeo MakeSphere(const Vec3& center, float radius);
 // The capsule's segment runs along `dir` (unit); total length is 2 * (segHalf + radius).
 ShapeGeo MakeCapsule(const Vec3& center, const Vec3& dir, float segHalf, float radius);
 ShapeGeo MakeBox(const Vec3& center, const Quat& rotation, const Vec3& half);
+// The same box written over every field of `s` (the sync fills its records in place).
+void PlaceBox(ShapeGeo& s, const Vec3& center, const Quat& rotation, const Vec3& half);
 
 Bounds BoundsOf(const ShapeGeo& s); // not for meshes
 
