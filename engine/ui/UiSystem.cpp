@@ -143,6 +143,17 @@ bool HitElement(const UiElement& e, const Ray& ray, float& distance) {
 }
 } // namespace
 
+namespace {
+// The rectangle an object hands its children, laid out in `outer`: a screen canvas's own, a
+// rect's, a point for a world canvas without one, none otherwise.
+std::optional<Rect> InnerRect(const UiRect* rect, const Canvas* canvas, const std::optional<Rect>& outer) {
+    if (canvas && canvas->screenSpace()) return Rect{Vec2(0), canvas->size()};
+    if (rect) return rect->RectIn(outer);
+    if (canvas) return Rect{};
+    return std::nullopt;
+}
+} // namespace
+
 // Top-down, each level's layout rectangle handed to its children (laying a child out never
 // changes its parent's rectangle), along the canvas's node list: parents come before children.
 void UiSystem::LayoutRoots() {
@@ -154,30 +165,15 @@ void UiSystem::LayoutRoots() {
         // The canvas's own object is not laid out here; what it hands down is LayoutRectOf, with
         // its own two lookups kept in the plan (the parent, outside the tree, is asked each time).
         const Canvas::LayoutNode& top = nodes[0];
-        if (top.canvas && top.canvas->screenSpace()) {
-            nodeRects_[0] = Rect{Vec2(0), top.canvas->size()};
-        } else if (top.rect) {
-            const SceneObject* parent = c->object().parent();
-            nodeRects_[0] = top.rect->RectIn(parent ? LayoutRectOf(*parent) : std::nullopt);
-        } else if (top.canvas) {
-            nodeRects_[0] = Rect{};
-        } else {
-            nodeRects_[0].reset();
-        }
+        const bool screen = top.canvas && top.canvas->screenSpace();
+        const SceneObject* parent = top.rect && !screen ? c->object().parent() : nullptr;
+        nodeRects_[0] = InnerRect(top.rect, top.canvas, parent ? LayoutRectOf(*parent) : std::nullopt);
         for (size_t i = 1; i < nodes.size(); ++i) {
             const Canvas::LayoutNode& n = nodes[i];
             const std::optional<Rect>& rect = nodeRects_[size_t(n.parent)];
             if (n.rect && !n.canvas)
                 n.rect->ApplyIn(rect); // canvases place themselves or are placed in the world
-            std::optional<Rect>& inner = nodeRects_[i];
-            if (n.canvas && n.canvas->screenSpace())
-                inner = Rect{Vec2(0), n.canvas->size()};
-            else if (n.rect)
-                inner = n.rect->RectIn(rect);
-            else if (n.canvas)
-                inner = Rect{};
-            else
-                inner.reset();
+            nodeRects_[i] = InnerRect(n.rect, n.canvas, rect);
         }
     }
 }
