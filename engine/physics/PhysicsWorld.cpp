@@ -1054,9 +1054,7 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         size_t m = 0;
         const auto settledNear = [&](const physics::IndexItem* it) __attribute__((always_inline)) {
             near[m] = it;
-            m += size_t((settledOf[it->id] == it->data.serial) & (it->minX <= qb.max.x) &
-                        (qb.min.x <= it->maxX) & (it->minZ <= qb.max.z) & (qb.min.z <= it->maxZ) &
-                        (it->minY <= qb.max.y) & (qb.min.y <= it->maxY));
+            m += size_t((settledOf[it->id] == it->data.serial) & physics::SpatialIndex::Meets(*it, qb));
         };
         size_t settledNearN = 0;
         if (settledCands) {

@@ -81,6 +81,13 @@ public:
         out = extent_;
         return !items_.empty();
     }
+    // Whether a box (an item, or its packed copy) meets q; without a branch, for filters that
+    // count instead of testing.
+    template <class B>
+    static bool Meets(const B& b, const Bounds& q) {
+        return (b.minX <= q.max.x) & (q.min.x <= b.maxX) & (b.minZ <= q.max.z) & (q.min.z <= b.maxZ) &
+               (b.minY <= q.max.y) & (q.min.y <= b.maxY);
+    }
     // Calls f(const IndexItem&) once for every item on a layer of `layerMask` whose box meets q.
     template <class F>
     void Query(const Bounds& q, uint32_t layerMask, F&& f) const;
@@ -131,17 +138,14 @@ private:
         const IndexItem** dst = out.data();
         for (const Box* it = b; it != end; ++it) {
             dst[n] = items + (it - b);
-            n += size_t((it->minX <= q.max.x) & (q.min.x <= it->maxX) & (it->minZ <= q.max.z) &
-                        (q.min.z <= it->maxZ) & (it->minY <= q.max.y) & (q.min.y <= it->maxY));
+            n += size_t(Meets(*it, q));
         }
         c.n = n;
     }
     template <class F>
     static void Scan(const Box* b, const Box* end, const IndexItem* items, const Bounds& q, F& f) {
         for (const Box* it = b; it != end; ++it)
-            if (it->minX <= q.max.x && q.min.x <= it->maxX && it->minZ <= q.max.z && q.min.z <= it->maxZ &&
-                it->minY <= q.max.y && q.min.y <= it->maxY)
-                f(items[it - b]);
+            if (Meets(*it, q)) f(items[it - b]);
     }
 
     std::vector<Staged> staged_;
