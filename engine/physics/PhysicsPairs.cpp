@@ -1,0 +1,396 @@
+// Trigger pairs: settling proxies into the indexes, and each step's search for overlapping
+// pairs (the settled triggers' kept candidates, then the loose index).
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorldImpl.h"
+
+#include <algorithm>
+
+namespace strat {
+
+namespace {
+using physics::ShapeKind;
+using Impl = PhysicsWorld::Impl;
+} // namespace
+
+namespace {
+// The pairs of one query: a handful, in no useful order, each with another serial (the high
+// half). A key's place is the count of smaller serials, found without a branch (and in vector
+// registers): an insertion sort here loses most of its time to mispredicted branches.
+void SortKeys(uint64_t* b, uint64_t* e) {
+    constexpr size_t kSmall = 64;
+    const size_t n = size_t(e - b);
+    if (n > kSmall || n < 2) {
+        if (n > kSmall) std::sort(b, e);
+        return;
+    }
+    uint32_t serials[kSmall];
+    uint64_t sorted[kSmall];
+    for (size_t i = 0; i < n; ++i) serials[i] = uint32_t(b[i] >> 32);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = serials[i];
+        uint32_t rank = 0;
+        for (size_t j = 0; j < n; ++j) rank += uint32_t(serials[j] < v);
+        sorted[rank] = b[i];
+    }
+    std::copy_n(sorted, n, b);
+}
+} // namespace
+
+void Impl::BuildIndexes() {
+    if (!looseDirty && !unsettled && matrix == settledMatrix) return;
+    ListOccupied(); // proxies may have come and gone since the sync
+    // Settle again when the loose proxies, or the settled ones gone since, cost more than a
+    // settling would save; dense per-slot reads only.
+    size_t loose = 0, settled = 0;
+    for (const uint32_t i : liveSlots) {
+        const uint32_t serial = liveSerial[i];
+        settled += serial && settledSerial[i] == serial;
+        loose += serial && settledSerial[i] != serial;
+    }
+    const size_t gone = settledCount - std::min(settledCount, settled);
+    if (unsettled || matrix != settledMatrix || escapes > settledCount / 8 + 16 ||
+        loose > settled / 2 + 256 || gone > settledCount / 4 + 64)
+        Settle();
+    BuildLoose();
+}
+
+void Impl::BuildLoose() {
+    looseDirty = false;
+    looseIndex.Clear();
+    for (const uint32_t i : liveSlots) {
+        const uint32_t serial = liveSerial[i];
+        if (!serial || settledSerial[i] == serial) continue;
+        const Proxy& p = proxies[i];
+        if (!p.meshEmpty && physics::SpatialIndex::Placeable(p.layer, p.box))
+            looseIndex.Add(i, p.layer, p.box, Payload(p));
+    }
+    looseIndex.Build();
+}
+
+void Impl::Settle() {
+    unsettled = false;
+    settledMatrix = matrix;
+    escapes = 0;
+    // Movers' boxes grow with their speed; the fastest stay loose.
+    const auto in = [&](uint32_t i, const Proxy& p, Mover mover) {
+        return p.collider && p.mover == mover && !p.dead && !p.meshEmpty && Travel(p) * kLead <= kMaxMargin &&
+               physics::SpatialIndex::Placeable(p.layer, p.box) && (settledSerial[i] = p.serial);
+    };
+    const auto grown = [&](uint32_t i, const Proxy& p) -> const Bounds& {
+        Bounds& g = grownBox[i];
+        g = p.box;
+        if (p.mover != Mover::Static) g.Expand(std::max(kMargin, Travel(p) * kLead));
+        return g;
+    };
+    for (const uint32_t i : liveSlots) settledSerial[i] = 0;
+    const size_t n = liveSlots.size();
+    settledCount = 0;
+    auto build = [&](physics::SpatialIndex& index, Mover mover) {
+        index.Clear();
+        if (workers.threads() > 1 && n >= kWideSync) {
+            // Counted, then filled, in parts: the items keep the order of the slots.
+            const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
+            if (syncParts.size() < parts) syncParts.resize(parts);
+            workers.Run(int(parts), [&](int part) {
+                size_t count = 0;
+                for (size_t k = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; k < end; ++k)
+                    count += in(liveSlots[k], proxies[liveSlots[k]], mover);
+                syncParts[size_t(part)].items = count;
+            });
+            size_t total = 0;
+            for (size_t part = 0; part < parts; ++part) {
+                const size_t c = syncParts[part].items;
+                syncParts[part].items = total;
+                total += c;
+            }
+            index.Stage(total);
+            workers.Run(int(parts), [&](int part) {
+                size_t to = syncParts[size_t(part)].items;
+                for (size_t k = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; k < end; ++k) {
+                    const uint32_t i = liveSlots[k];
+                    const Proxy& p = proxies[i];
+                    if (p.collider && p.mover == mover && Settled(i, p.serial))
+                        index.Put(to++, i, p.layer, grown(i, p), p.box, Payload(p));
+                }
+            });
+        } else {
+            for (const uint32_t i : liveSlots)
+                if (const Proxy& p = proxies[i]; in(i, p, mover))
+                    index.Add(i, p.layer, grown(i, p), p.box, Payload(p));
+        }
+        index.Build(&workers);
+        physics::IndexItem* items = index.mutableItems();
+        for (size_t k = 0; k < index.size(); ++k) settledItem[items[k].id] = &items[k];
+        settledCount += index.size();
+    };
+    build(staticIndex, Mover::Static);
+    build(codeIndex, Mover::Code);
+    build(bodyIndex, Mover::Body);
+    // Every settled trigger's candidates by the grown boxes, with the tests that hold while
+    // both stay settled (not itself, not its own object, a trigger pair from the lower serial);
+    // in parts over the workers as pair finding cuts them, each part into its own list.
+    settledQueries.clear();
+    for (const physics::SpatialIndex* index : {&staticIndex, &codeIndex, &bodyIndex})
+        for (const physics::IndexItem& item : index->items())
+            if (item.data.flags & kItemTrigger)
+                settledQueries.push_back({&item, index == &staticIndex, 0, 0, 0});
+    constexpr size_t kQueriesPerPart = 128;
+    const size_t count = settledQueries.size();
+    const size_t parts =
+        std::clamp<size_t>(count / kQueriesPerPart, 1,
+                           size_t(workers.threads() > 1 && count >= 2048 ? 4 * workers.threads() : 1));
+    if (pairParts.size() < parts) pairParts.resize(parts);
+    if (settledLists.size() < parts) settledLists.resize(parts);
+    workers.Run(int(parts), [&](int k) {
+        PairPart& part = pairParts[size_t(k)];
+        std::vector<const physics::IndexItem*>& list = settledLists[size_t(k)];
+        list.clear();
+        for (size_t r = count * size_t(k) / parts, end = count * size_t(k + 1) / parts; r < end; ++r) {
+            SettledQuery& sq = settledQueries[r];
+            const physics::IndexItem& item = *sq.item;
+            const physics::IndexPayload& q = item.data;
+            const Bounds& qb = grownBox[item.id];
+            size_t cands = 0;
+            if (!sq.fromStatic) cands = staticIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+            cands = codeIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+            cands = bodyIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+            sq.part = uint32_t(k);
+            sq.begin = uint32_t(list.size());
+            for (size_t h = 0; h < cands; ++h) {
+                const physics::IndexItem* it = part.candidates[h];
+                const physics::IndexPayload& c = it->data;
+                if (it->id != item.id && c.owner != q.owner &&
+                    (!(c.flags & kItemTrigger) || c.serial >= q.serial))
+                    list.push_back(it);
+            }
+            // By serial, the order of the pairs: as serial << 32 | place, sorted as numbers.
+            sq.count = uint32_t(list.size() - sq.begin);
+            if (part.keys.size() < sq.count)
+                part.keys.resize(std::max(part.keys.size() * 2, size_t(sq.count)));
+            if (part.near.size() < sq.count)
+                part.near.resize(std::max(part.near.size() * 2, size_t(sq.count)));
+            const physics::IndexItem** own = list.data() + sq.begin;
+            for (uint32_t h = 0; h < sq.count; ++h) part.keys[h] = (uint64_t(own[h]->data.serial) << 32) | h;
+            SortKeys(part.keys.data(), part.keys.data() + sq.count);
+            for (uint32_t h = 0; h < sq.count; ++h) part.near[h] = own[uint32_t(part.keys[h])];
+            std::copy_n(part.near.data(), sq.count, own);
+        }
+    });
+}
+
+bool Impl::Exact(uint32_t qSlot, const physics::ShapeGeo& q, uint32_t cSlot, const physics::ShapeGeo& c) {
+    const bool qm = q.kind == ShapeKind::Mesh, cm = c.kind == ShapeKind::Mesh;
+    if (qm || cm) {
+        if (qm && cm) return false; // Bullet has no mesh-mesh test; meshes are level geometry
+        return qm ? ShapeVsMesh(c, proxies[qSlot]) : ShapeVsMesh(q, proxies[cSlot]);
+    }
+    return physics::Overlap(q, c);
+}
+
+bool Impl::ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh) {
+    if (mesh.meshEmpty || !mesh.object) return false;
+    struct Hit : btCollisionWorld::ContactResultCallback {
+        bool hit = false;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            if (cp.getDistance() < 0) hit = true;
+            return 0;
+        }
+    } cb;
+    const btTransform pose(BasisOf(g), ToBt(g.center));
+    auto test = [&](btCollisionShape& shape) {
+        btCollisionObject probe;
+        probe.setCollisionShape(&shape);
+        probe.setWorldTransform(pose);
+        bt->contactPairTest(&probe, mesh.object.get(), cb);
+    };
+    switch (g.kind) {
+    case ShapeKind::Sphere: {
+        btSphereShape s(std::max(g.radius, 1e-4f));
+        test(s);
+        break;
+    }
+    case ShapeKind::Capsule: {
+        btCapsuleShape s(std::max(g.radius, 1e-4f), 2 * g.segHalf);
+        test(s);
+        break;
+    }
+    case ShapeKind::Box: {
+        btBoxShape s(ToBt(glm::max(g.half, Vec3(1e-4f))));
+        test(s);
+        break;
+    }
+    case ShapeKind::Mesh:
+        break;
+    }
+    return cb.hit;
+}
+
+void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
+    part.raw.clear();
+    part.runs.clear();
+    part.meshChecks.clear();
+    const uint32_t* settledOf = settledSerial.data();
+    for (size_t k = first; k < last; ++k) {
+        const TriggerQuery& tq = queries[k];
+        // The next settled trigger's candidates are asked for while this one is tested: the
+        // sync that updated them in place has since pushed them out of the nearest caches.
+        if (k + 1 < last && queries[k + 1].list)
+            for (uint32_t h = 0, e = std::min<uint32_t>(queries[k + 1].count, 16); h < e; ++h)
+                __builtin_prefetch(queries[k + 1].list[h]);
+        const physics::IndexItem& item = *tq.item;
+        const uint32_t slot = item.id;
+        const physics::IndexPayload& q = item.data;
+        const Bounds qb{{item.minX, item.minY, item.minZ}, {item.maxX, item.maxY, item.maxZ}};
+        const size_t start = part.raw.size();
+        const bool qMesh = q.geo.kind == ShapeKind::Mesh;
+        const uint16_t qStatic = q.flags & kItemStatic;
+        const uint32_t mask = matrix[q.layer];
+        // Candidates from the settled indexes (a settled trigger's own list, else a search by
+        // the grown boxes), which must still be settled and meet the box, then the loose ones.
+        const physics::IndexItem* const* settledCands = tq.list;
+        size_t settledN = tq.count, cands = 0;
+        if (!settledCands) {
+            if (!tq.fromStatic) cands = staticIndex.Collect(qb, mask, part.candidates, cands);
+            cands = codeIndex.Collect(qb, mask, part.candidates, cands);
+            cands = bodyIndex.Collect(qb, mask, part.candidates, cands);
+            settledN = cands;
+        }
+        cands = looseIndex.Collect(qb, mask, part.candidates, cands);
+        if (settledCands) cands += settledN;
+        // The settled ones that still stand and meet the box, without a branch, then the loose
+        // ones (already by box): only those get the exact test.
+        if (part.near.size() < cands) part.near.resize(std::max(part.near.size() * 2, cands));
+        const physics::IndexItem** near = part.near.data();
+        size_t m = 0;
+        const auto settledNear = [&](const physics::IndexItem* it) __attribute__((always_inline)) {
+            near[m] = it;
+            m += size_t((settledOf[it->id] == it->data.serial) & physics::SpatialIndex::Meets(*it, qb));
+        };
+        size_t settledNearN = 0;
+        if (settledCands) {
+            for (size_t h = 0; h < settledN; ++h) settledNear(settledCands[h]);
+            settledNearN = m;
+            for (size_t h = 0; h < cands - settledN; ++h) near[m++] = part.candidates[h];
+        } else {
+            for (size_t h = 0; h < settledN; ++h) settledNear(part.candidates[h]);
+            for (size_t h = settledN; h < cands; ++h) near[m++] = part.candidates[h];
+        }
+        // Room for every candidate, kept or not: most are, and a kept one costs no branch. The
+        // querying side is the same for all, so a pair is the other's serial and slot, sorted
+        // as one number.
+        if (part.keys.size() < m) part.keys.resize(std::max(part.keys.size() * 2, m));
+        uint64_t* keys = part.keys.data();
+        size_t n = 0;
+        uint32_t meshes = 0;
+        size_t keptSettled = 0;
+        for (size_t h = 0; h < m; ++h) {
+            if (h == settledNearN) keptSettled = n;
+            const physics::IndexItem* it = near[h];
+            const physics::IndexPayload& c = it->data;
+            // Not itself, not its own object, a trigger pair only from the lower serial, and
+            // never two static ones.
+            bool keep = (it->id != slot) & (c.owner != q.owner) &
+                        (!(c.flags & kItemTrigger) | (c.serial >= q.serial)) & !(qStatic & c.flags);
+            if (qMesh | (c.geo.kind == ShapeKind::Mesh)) {
+                // Bullet's narrow phase is not for worker threads: tested after the split.
+                meshes += keep;
+            } else {
+                keep &= physics::Overlap(q.geo, c.geo);
+            }
+            keys[n] = (uint64_t(c.serial) << 32) | it->id;
+            n += keep;
+        }
+        if (settledNearN == m) keptSettled = n;
+        // A settled trigger's list is by serial, so its pairs come sorted unless loose ones
+        // joined them.
+        if (!settledCands || keptSettled != n) SortKeys(keys, keys + n);
+        physics::ReserveGrowing(part.raw, start + n);
+        part.raw.resize(start + n);
+        Pair* out = part.raw.data() + start;
+        for (size_t r = 0; r < n; ++r)
+            out[r] = {(uint64_t(q.serial) << 32) | (keys[r] >> 32), slot, uint32_t(keys[r])};
+        const size_t count = part.raw.size() - start;
+        if (!count) continue;
+        part.runs.push_back({rankOf[slot], uint32_t(start), uint32_t(count)});
+        if (meshes)
+            for (size_t r = start; r < part.raw.size(); ++r)
+                if (qMesh || proxies[part.raw[r].b].geo.kind == ShapeKind::Mesh) part.meshChecks.push_back(r);
+    }
+}
+
+void Impl::FindPairs() {
+    // Triggers query in the order the indexes hold them, which is by place: neighbours share
+    // the cells they read. The queries are cut in equal parts for the workers; each query's
+    // pairs (one run, by key) then go to the place of the querying trigger's rank, which is by
+    // serial, for the diff against the previous tick. So `cur` is the same however it was cut.
+    rankOf.resize(proxies.size());
+    uint32_t ranks = 0;
+    for (const TriggerRef& t : triggers)
+        if (Valid(t.slot, t.serial)) rankOf[t.slot] = ranks++;
+    liveTriggers = int(ranks);
+    queries.clear();
+    physics::ReserveGrowing(queries, size_t(ranks));
+    for (const SettledQuery& sq : settledQueries)
+        if (Settled(sq.item->id, sq.item->data.serial))
+            queries.push_back({sq.item, sq.fromStatic, settledLists[sq.part].data() + sq.begin, sq.count});
+    for (const physics::IndexItem& item : looseIndex.items())
+        if (item.data.flags & kItemTrigger)
+            queries.push_back({&item, (item.data.flags & kItemStatic) != 0, nullptr, 0});
+    // Small scenes stay on the calling thread: handing out the work would cost more than it
+    // saves. Otherwise a few parts per thread, so that one held-up thread delays little.
+    constexpr size_t kQueriesPerPart = 128;
+    const size_t parts =
+        std::clamp<size_t>(queries.size() / kQueriesPerPart, 1,
+                           size_t(workers.threads() > 1 && WideStep() ? 4 * workers.threads() : 1));
+    if (pairParts.size() < parts) pairParts.resize(parts);
+    workers.Run(int(parts), [&](int k) {
+        QueryPart(pairParts[size_t(k)], queries.size() * size_t(k) / parts,
+                  queries.size() * size_t(k + 1) / parts);
+    });
+    // Mesh candidates get their exact test here, on this thread; a part that lost any is
+    // compacted.
+    for (size_t k = 0; k < parts; ++k) {
+        PairPart& part = pairParts[k];
+        if (part.meshChecks.empty()) continue;
+        constexpr uint32_t kDropped = ~0u;
+        bool dropped = false;
+        for (size_t r : part.meshChecks) {
+            Pair& p = part.raw[r];
+            if (!Exact(p.a, proxies[p.a].geo, p.b, proxies[p.b].geo)) {
+                p.a = kDropped;
+                dropped = true;
+            }
+        }
+        if (!dropped) continue;
+        uint32_t to = 0;
+        size_t kept = 0;
+        for (PairRun& run : part.runs) {
+            const uint32_t begin = to;
+            for (uint32_t r = run.begin; r < run.begin + run.count; ++r)
+                if (part.raw[r].a != kDropped) part.raw[to++] = part.raw[r];
+            if (to > begin) part.runs[kept++] = {run.rank, begin, to - begin};
+        }
+        part.runs.resize(kept);
+        part.raw.resize(to);
+    }
+    physics::ReserveGrowing(rankCount, size_t(ranks) + 1);
+    rankCount.assign(size_t(ranks) + 1, 0);
+    for (size_t k = 0; k < parts; ++k)
+        for (const PairRun& run : pairParts[k].runs) rankCount[run.rank + 1] = run.count;
+    for (uint32_t r = 0; r < ranks; ++r) rankCount[r + 1] += rankCount[r];
+    physics::ReserveGrowing(cur, rankCount[ranks]);
+    cur.resize(rankCount[ranks]);
+    const auto copyPart = [&](int k) {
+        const PairPart& part = pairParts[size_t(k)];
+        for (const PairRun& run : part.runs)
+            std::copy_n(part.raw.data() + run.begin, run.count, cur.data() + rankCount[run.rank]);
+    };
+    // Copying is cheap: worth the workers only for many pairs.
+    if (rankCount[ranks] >= 32768)
+        workers.Run(int(parts), copyPart);
+    else
+        for (size_t k = 0; k < parts; ++k) copyPart(int(k));
+}
+
+} // namespace strat
