@@ -4,7 +4,9 @@
 // general narrow phase; only triangle meshes go through Bullet.
 #include "engine/physics/Bounds.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace strat::physics {
 
@@ -70,6 +72,41 @@ inline bool Overlap(const ShapeGeo& a, const ShapeGeo& b) {
         return PointSegmentDist2(b.center, a.segA(), a.segB()) < r * r;
     }
     return OverlapSlow(a, b);
+}
+
+// Overlap(a, b), and for spheres and capsules the surfaces' distance from turning the answer
+// over: the gap between them, or how deep they overlap. -1 where that is not known (boxes).
+inline bool OverlapGap(const ShapeGeo& a, const ShapeGeo& b, float& gap) {
+    float d2;
+    const float r = a.radius + b.radius;
+    if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Sphere) {
+        const Vec3 d = a.center - b.center;
+        d2 = glm::dot(d, d);
+    } else if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Capsule) {
+        d2 = PointSegmentDist2(a.center, b.segA(), b.segB());
+    } else if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Sphere) {
+        d2 = PointSegmentDist2(b.center, a.segA(), a.segB());
+    } else if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Capsule) {
+        d2 = SegmentSegmentDist2(a.segA(), a.segB(), b.segA(), b.segB());
+    } else {
+        gap = -1;
+        return Overlap(a, b);
+    }
+    gap = std::abs(std::sqrt(d2) - r);
+    return d2 < r * r;
+}
+
+// How far any point of a sphere, capsule or box moved at most from `a` to `b`, given how far
+// its centre went (its radius change included); infinite when the kind changed.
+inline float MotionBound(const ShapeGeo& a, const ShapeGeo& b, float centreMoved) {
+    if (a.kind != b.kind) return std::numeric_limits<float>::infinity();
+    float m = centreMoved + std::abs(b.radius - a.radius);
+    // Most shapes only move: their frame is read only when it turned or changed size.
+    if (b.kind == ShapeKind::Capsule && (b.segHalf != a.segHalf || b.axis[1] != a.axis[1]))
+        m += glm::length(b.axis[1] * b.segHalf - a.axis[1] * a.segHalf);
+    if (b.kind == ShapeKind::Box && (b.half != a.half || b.axis[0] != a.axis[0] || b.axis[1] != a.axis[1]))
+        for (int k = 0; k < 3; ++k) m += glm::length(b.axis[k] * b.half[k] - a.axis[k] * a.half[k]);
+    return m;
 }
 
 } // namespace strat::physics

@@ -141,10 +141,14 @@ void Impl::Settle() {
                            size_t(workers.threads() > 1 && count >= 2048 ? 4 * workers.threads() : 1));
     if (pairParts.size() < parts) pairParts.resize(parts);
     if (settledLists.size() < parts) settledLists.resize(parts);
+    if (settledKnown.size() < parts) settledKnown.resize(parts);
+    odometer.assign(proxies.size(), 0.0);
     workers.Run(int(parts), [&](int k) {
         PairPart& part = pairParts[size_t(k)];
         std::vector<const physics::IndexItem*>& list = settledLists[size_t(k)];
+        std::vector<Candidate>& known = settledKnown[size_t(k)];
         list.clear();
+        known.clear();
         for (size_t r = count * size_t(k) / parts, end = count * size_t(k + 1) / parts; r < end; ++r) {
             SettledQuery& sq = settledQueries[r];
             const physics::IndexItem& item = *sq.item;
@@ -174,6 +178,8 @@ void Impl::Settle() {
             SortKeys(part.keys.data(), part.keys.data() + sq.count);
             for (uint32_t h = 0; h < sq.count; ++h) part.near[h] = own[uint32_t(part.keys[h])];
             std::copy_n(part.near.data(), sq.count, own);
+            for (uint32_t h = 0; h < sq.count; ++h)
+                known.push_back({own[h]->id, own[h]->data.serial, -1.0, false});
         }
     });
 }
@@ -226,18 +232,30 @@ bool Impl::ShapeVsMesh(const physics::ShapeGeo& g, const Proxy& mesh) {
     return cb.hit;
 }
 
+namespace {
+// How much the float arithmetic of a test may be off, for shapes around these centres: a kept
+// answer is trusted only for motions that stay this far inside the measured gap.
+float Tolerance(const physics::ShapeGeo& a, const physics::ShapeGeo& b) {
+    const auto size = [](const physics::ShapeGeo& g) {
+        return std::max({std::abs(g.center.x), std::abs(g.center.y), std::abs(g.center.z)}) + g.radius +
+               g.segHalf;
+    };
+    return 1e-3f + 4e-6f * (size(a) + size(b));
+}
+} // namespace
+
 void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
     part.raw.clear();
     part.runs.clear();
     part.meshChecks.clear();
     const uint32_t* settledOf = settledSerial.data();
+    const double* odo = odometer.data();
     for (size_t k = first; k < last; ++k) {
         const TriggerQuery& tq = queries[k];
-        // The next settled trigger's candidates are asked for while this one is tested: the
-        // sync that updated them in place has since pushed them out of the nearest caches.
-        if (k + 1 < last && queries[k + 1].list)
-            for (uint32_t h = 0, e = std::min<uint32_t>(queries[k + 1].count, 16); h < e; ++h)
-                __builtin_prefetch(queries[k + 1].list[h]);
+        // The next settled trigger's kept answers are asked for while this one is tested.
+        if (k + 1 < last && queries[k + 1].known)
+            for (uint32_t h = 0, e = std::min<uint32_t>(queries[k + 1].count, 16); h < e; h += 2)
+                __builtin_prefetch(queries[k + 1].known + h);
         const physics::IndexItem& item = *tq.item;
         const uint32_t slot = item.id;
         const physics::IndexPayload& q = item.data;
@@ -246,46 +264,71 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         const bool qMesh = q.geo.kind == ShapeKind::Mesh;
         const uint16_t qStatic = q.flags & kItemStatic;
         const uint32_t mask = matrix[q.layer];
-        // Candidates from the settled indexes (a settled trigger's own list, else a search by
-        // the grown boxes), which must still be settled and meet the box, then the loose ones.
-        const physics::IndexItem* const* settledCands = tq.list;
-        size_t settledN = tq.count, cands = 0;
-        if (!settledCands) {
+        size_t n = 0, keptSettled = 0;
+        uint32_t meshes = 0;
+        const auto room = [&](size_t need) -> uint64_t* {
+            if (part.keys.size() < need) part.keys.resize(std::max(part.keys.size() * 2, need));
+            return part.keys.data();
+        };
+        // Loose candidates by box; for a loose trigger, the settled ones by their grown boxes
+        // too, which must still be settled and meet the box (kept without a branch).
+        size_t cands = 0, settledN = 0;
+        if (!tq.list) {
             if (!tq.fromStatic) cands = staticIndex.Collect(qb, mask, part.candidates, cands);
             cands = codeIndex.Collect(qb, mask, part.candidates, cands);
             cands = bodyIndex.Collect(qb, mask, part.candidates, cands);
             settledN = cands;
         }
         cands = looseIndex.Collect(qb, mask, part.candidates, cands);
-        if (settledCands) cands += settledN;
-        // The settled ones that still stand and meet the box, without a branch, then the loose
-        // ones (already by box): only those get the exact test.
         if (part.near.size() < cands) part.near.resize(std::max(part.near.size() * 2, cands));
         const physics::IndexItem** near = part.near.data();
         size_t m = 0;
-        const auto settledNear = [&](const physics::IndexItem* it) __attribute__((always_inline)) {
+        for (size_t h = 0; h < settledN; ++h) {
+            const physics::IndexItem* it = part.candidates[h];
             near[m] = it;
             m += size_t((settledOf[it->id] == it->data.serial) & physics::SpatialIndex::Meets(*it, qb));
-        };
-        size_t settledNearN = 0;
-        if (settledCands) {
-            for (size_t h = 0; h < settledN; ++h) settledNear(settledCands[h]);
-            settledNearN = m;
-            for (size_t h = 0; h < cands - settledN; ++h) near[m++] = part.candidates[h];
-        } else {
-            for (size_t h = 0; h < settledN; ++h) settledNear(part.candidates[h]);
-            for (size_t h = settledN; h < cands; ++h) near[m++] = part.candidates[h];
         }
-        // Room for every candidate, kept or not: most are, and a kept one costs no branch. The
-        // querying side is the same for all, so a pair is the other's serial and slot, sorted
-        // as one number.
-        if (part.keys.size() < m) part.keys.resize(std::max(part.keys.size() * 2, m));
-        uint64_t* keys = part.keys.data();
-        size_t n = 0;
-        uint32_t meshes = 0;
-        size_t keptSettled = 0;
+        for (size_t h = settledN; h < cands; ++h) near[m++] = part.candidates[h];
+        uint64_t* keys = room(m + tq.count);
+        if (tq.list) {
+            // A settled trigger's own candidates, found at the settling with the tests that hold
+            // while both stay settled. Each answer is kept with the gap its test measured (the
+            // boxes' gap while they do not meet): until the two shapes have moved that far in
+            // all, it cannot have turned, and the candidate's item is not read.
+            const double qMoved = odo[slot];
+            for (uint32_t h = 0; h < tq.count; ++h) {
+                Candidate& e = tq.known[h];
+                if (settledOf[e.slot] != e.serial) continue;
+                const double moved = qMoved + odo[e.slot];
+                bool hit = e.overlap;
+                if (!(moved < e.until)) {
+                    const physics::IndexItem* it = tq.list[h];
+                    const physics::ShapeGeo& c = it->data.geo;
+                    float gap = -1;
+                    const bool boxes = physics::SpatialIndex::Meets(*it, qb);
+                    if (qMesh | (c.kind == ShapeKind::Mesh)) {
+                        hit = boxes;
+                        meshes += hit; // tested after the split, every step
+                    } else {
+                        // The shapes' gap, not the boxes': apart, it is the larger one. Overlapping
+                        // shapes whose boxes do not meet (by rounding) are tested again.
+                        const bool shapes = physics::OverlapGap(q.geo, c, gap);
+                        hit = shapes & boxes;
+                        if (shapes & !boxes) gap = -1;
+                    }
+                    const float margin = gap - Tolerance(q.geo, c);
+                    e.overlap = hit;
+                    e.until = margin > 0 ? moved + double(margin) : -1.0;
+                }
+                keys[n] = (uint64_t(e.serial) << 32) | e.slot;
+                n += hit;
+            }
+            keptSettled = n;
+        }
+        // The rest (already by box) get the exact test. Room for every one, kept or not: most
+        // are, and a kept one costs no branch. The querying side is the same for all, so a
+        // pair is the other's serial and slot, sorted as one number.
         for (size_t h = 0; h < m; ++h) {
-            if (h == settledNearN) keptSettled = n;
             const physics::IndexItem* it = near[h];
             const physics::IndexPayload& c = it->data;
             // Not itself, not its own object, a trigger pair only from the lower serial, and
@@ -301,10 +344,9 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
             keys[n] = (uint64_t(c.serial) << 32) | it->id;
             n += keep;
         }
-        if (settledNearN == m) keptSettled = n;
         // A settled trigger's list is by serial, so its pairs come sorted unless loose ones
         // joined them.
-        if (!settledCands || keptSettled != n) SortKeys(keys, keys + n);
+        if (!tq.list || keptSettled != n) SortKeys(keys, keys + n);
         physics::ReserveGrowing(part.raw, start + n);
         part.raw.resize(start + n);
         Pair* out = part.raw.data() + start;
@@ -333,10 +375,11 @@ void Impl::FindPairs() {
     physics::ReserveGrowing(queries, size_t(ranks));
     for (const SettledQuery& sq : settledQueries)
         if (Settled(sq.item->id, sq.item->data.serial))
-            queries.push_back({sq.item, sq.fromStatic, settledLists[sq.part].data() + sq.begin, sq.count});
+            queries.push_back({sq.item, sq.fromStatic, settledLists[sq.part].data() + sq.begin,
+                               settledKnown[sq.part].data() + sq.begin, sq.count});
     for (const physics::IndexItem& item : looseIndex.items())
         if (item.data.flags & kItemTrigger)
-            queries.push_back({&item, (item.data.flags & kItemStatic) != 0, nullptr, 0});
+            queries.push_back({&item, (item.data.flags & kItemStatic) != 0, nullptr, nullptr, 0});
     // Small scenes stay on the calling thread: handing out the work would cost more than it
     // saves. Otherwise a few parts per thread, so that one held-up thread delays little.
     constexpr size_t kQueriesPerPart = 128;

@@ -139,6 +139,8 @@ bool Impl::Refit(uint32_t i, Proxy& p, uint32_t& escaped) {
     if (b.min.x >= g.min.x && b.min.y >= g.min.y && b.min.z >= g.min.z && b.max.x <= g.max.x &&
         b.max.y <= g.max.y && b.max.z <= g.max.z) {
         physics::IndexItem& it = *settledItem[i];
+        // The item still holds the shape of the last update, which `travel` was measured from.
+        odometer[i] += physics::MotionBound(it.data.geo, p.geo, p.travel);
         it.minX = b.min.x;
         it.minY = b.min.y;
         it.minZ = b.min.z;

@@ -237,12 +237,21 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> rankOf, rankCount;
     // Pair finding: every trigger's query, split in equal runs over the workers, each with its
     // own output (pairs in query order, a run per query, mesh pairs still to test).
+    // What a settled trigger last found of one of its candidates: the test's answer holds while
+    // the two shapes together have moved less than the gap it measured (their odometers' sum
+    // stays below `until`), so most candidates are answered without reading their items.
+    struct Candidate {
+        uint32_t slot, serial;
+        double until; // below 0: test at the next step
+        bool overlap;
+    };
     struct TriggerQuery {
         const physics::IndexItem* item;
         bool fromStatic;
         // A settled trigger's candidates, found at the settling by the grown boxes; null for
         // a loose one, which searches the indexes.
         const physics::IndexItem* const* list;
+        Candidate* known; // beside `list`
         uint32_t count;
     };
     std::vector<TriggerQuery> queries;
@@ -255,6 +264,10 @@ struct PhysicsWorld::Impl {
     };
     std::vector<SettledQuery> settledQueries;
     std::vector<std::vector<const physics::IndexItem*>> settledLists;
+    std::vector<std::vector<Candidate>> settledKnown; // beside settledLists
+    // Per slot: how far the settled proxy's shape moved at most since the settling (summed
+    // motion bounds), which is what a candidate's kept answer is checked against.
+    std::vector<double> odometer;
     struct PairRun {
         uint32_t rank, begin, count; // the querying trigger's rank; its pairs in `raw`, by key
     };

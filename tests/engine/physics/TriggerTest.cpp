@@ -619,6 +619,46 @@ TEST_F(TriggerTest, DeliveryOrderIsTheSameEveryRun) {
 // Pairs are kept between steps while colliders stay near where they were: whatever moves slowly,
 // jumps, darts, grows, changes layer or comes and goes, the pairs heard after every step, and an
 // overlap query, must be those that testing every two colliders finds.
+// A capsule that turns or grows about a still centre: its end reaches a sight that its centre
+// never comes nearer to, and the sight must see it on the step the shapes first overlap.
+TEST_F(TriggerTest, CapsuleEndThatTurnsOrGrowsIntoASightIsSeen) {
+    struct Case {
+        const char* name;
+        Vec3 sight;
+        float sightRadius;
+        float turnPerStep, growPerStep; // degrees about z; metres of height
+    };
+    const Case cases[] = {{"turn", {3.8f, 1.5f, 0}, 0.5f, 1, 0}, {"grow", {5.6f, 0, 0}, 1, 0, 0.2f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w; // settles at its first step, with both colliders in it
+        SceneObject* rod = w.CreateObject("Rod");
+        auto* cap = rod->AddComponent<CapsuleCollider>();
+        cap->Radius = 0.25f;
+        SceneObject* eye = w.CreateObject("Eye");
+        eye->SetPosition(c.sight);
+        auto* sight = eye->AddComponent<SphereCollider>();
+        sight->Radius = c.sightRadius;
+        sight->IsTrigger = true;
+        auto* spy = eye->AddComponent<TriggerSpy>();
+        int firstSeen = -1, firstOverlap = -1;
+        for (int step = 0; step < 16; ++step) {
+            // Lying along x, then turning up or growing.
+            rod->SetRotation(
+                glm::angleAxis(glm::radians(90.0f + c.turnPerStep * float(step)), Vec3(0, 0, 1)));
+            cap->Height = 8 + c.growPerStep * float(step);
+            w.Step(0.02f);
+            const bool overlap =
+                physics::Overlap(cap->WorldShape(rod->position(), rod->rotation(), rod->worldScale()),
+                                 sight->WorldShape(eye->position(), eye->rotation(), eye->worldScale()));
+            if (overlap && firstOverlap < 0) firstOverlap = step;
+            if (spy->enters > 0 && firstSeen < 0) firstSeen = step;
+        }
+        EXPECT_GT(firstOverlap, 2) << "the case must start apart";
+        EXPECT_EQ(firstSeen, firstOverlap);
+    }
+}
+
 TEST_F(TriggerTest, KeptPairsMatchTestingEveryTwoColliders) {
     struct Heard : Component {
         std::set<std::pair<const Collider*, const Collider*>>* pairs = nullptr;
@@ -693,6 +733,13 @@ TEST_F(TriggerTest, KeptPairsMatchTestingEveryTwoColliders) {
             if (roll > 0.97f && roll < 0.98f) o->SetLayer(8 + int(std::abs(u(rng)) * 2.99f));
             if (auto* s = dynamic_cast<SphereCollider*>(colliders[i]); s && roll > 0.96f && roll < 0.97f)
                 s->Radius = 0.5f + 2 * std::abs(u(rng));
+            // Capsules and boxes also turn and change length, which moves their ends more
+            // than their centres.
+            if (i % 3 == 1)
+                o->SetRotation(o->rotation() *
+                               glm::angleAxis(0.1f * u(rng), glm::normalize(Vec3(1, u(rng), 0))));
+            if (auto* c = dynamic_cast<CapsuleCollider*>(colliders[i]); c && roll > 0.95f && roll < 0.96f)
+                c->Height = 1 + 4 * std::abs(u(rng));
         }
         Ticks(1);
         const auto want = expected();
