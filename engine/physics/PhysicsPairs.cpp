@@ -40,26 +40,33 @@ void Impl::BuildIndexes() {
     if (!looseDirty && !unsettled && matrix == settledMatrix) return;
     ListOccupied(); // proxies may have come and gone since the sync
     // Settle again when the loose proxies, or the settled ones gone since, cost more than a
-    // settling would save; dense per-slot reads only.
-    size_t loose = 0, settled = 0;
-    for (const uint32_t i : liveSlots) {
-        const uint32_t serial = liveSerial[i];
-        settled += serial && settledSerial[i] == serial;
-        loose += serial && settledSerial[i] != serial;
-    }
+    // settling would save; dense per-slot reads only. The same pass lists the loose ones.
+    const auto listLoose = [&] {
+        looseSlots.clear();
+        physics::ReserveGrowing(looseSlots, liveSlots.size());
+        size_t settled = 0;
+        for (const uint32_t i : liveSlots) {
+            const uint32_t serial = liveSerial[i];
+            const bool isSettled = settledSerial[i] == serial;
+            settled += serial && isSettled;
+            if (serial && !isSettled) looseSlots.push_back(i);
+        }
+        return settled;
+    };
+    const size_t settled = listLoose(), loose = looseSlots.size();
     const size_t gone = settledCount - std::min(settledCount, settled);
     if (unsettled || matrix != settledMatrix || escapes > settledCount / 8 + 16 ||
-        loose > settled / 2 + 256 || gone > settledCount / 4 + 64)
+        loose > settled / 2 + 256 || gone > settledCount / 4 + 64) {
         Settle();
+        listLoose();
+    }
     BuildLoose();
 }
 
 void Impl::BuildLoose() {
     looseDirty = false;
     looseIndex.Clear();
-    for (const uint32_t i : liveSlots) {
-        const uint32_t serial = liveSerial[i];
-        if (!serial || settledSerial[i] == serial) continue;
+    for (const uint32_t i : looseSlots) {
         const Proxy& p = proxies[i];
         if (!p.meshEmpty && physics::SpatialIndex::Placeable(p.layer, p.box))
             looseIndex.Add(i, p.layer, p.box, Payload(p));
@@ -133,7 +140,7 @@ void Impl::Settle() {
     for (const physics::SpatialIndex* index : {&staticIndex, &codeIndex, &bodyIndex})
         for (const physics::IndexItem& item : index->items())
             if (item.data.flags & kItemTrigger)
-                settledQueries.push_back({&item, index == &staticIndex, 0, 0, 0});
+                settledQueries.push_back({&item, index == &staticIndex, 0, 0, 0, item.id, item.data.serial});
     constexpr size_t kQueriesPerPart = 128;
     const size_t count = settledQueries.size();
     const size_t parts =
@@ -374,7 +381,7 @@ void Impl::FindPairs() {
     queries.clear();
     physics::ReserveGrowing(queries, size_t(ranks));
     for (const SettledQuery& sq : settledQueries)
-        if (Settled(sq.item->id, sq.item->data.serial))
+        if (Settled(sq.slot, sq.serial))
             queries.push_back({sq.item, sq.fromStatic, settledLists[sq.part].data() + sq.begin,
                                settledKnown[sq.part].data() + sq.begin, sq.count});
     for (const physics::IndexItem& item : looseIndex.items())

@@ -230,6 +230,7 @@ struct PhysicsWorld::Impl {
         looseDirty = true;
     }
     void Settle();
+    std::vector<uint32_t> looseSlots; // live proxies not settled, by slot, for BuildLoose
     void BuildLoose();
 
     std::vector<Pair> prev, cur, enters, stays, exits;
@@ -261,6 +262,7 @@ struct PhysicsWorld::Impl {
         const physics::IndexItem* item;
         bool fromStatic;
         uint32_t part, begin, count;
+        uint32_t slot, serial; // the item's, read each step without touching it
     };
     std::vector<SettledQuery> settledQueries;
     std::vector<std::vector<const physics::IndexItem*>> settledLists;
