@@ -139,8 +139,7 @@ bool Impl::Refit(uint32_t i, Proxy& p, uint32_t& escaped) {
     if (b.min.x >= g.min.x && b.min.y >= g.min.y && b.min.z >= g.min.z && b.max.x <= g.max.x &&
         b.max.y <= g.max.y && b.max.z <= g.max.z) {
         physics::IndexItem& it = *settledItem[i];
-        // The item still holds the shape of the last update, which `travel` was measured from.
-        odometer[i] += physics::MotionBound(it.data.geo, p.geo, p.travel);
+        odometer[i] += p.reach;
         it.minX = b.min.x;
         it.minY = b.min.y;
         it.minZ = b.min.z;
@@ -225,7 +224,7 @@ void Impl::RemoveFromBullet(Proxy& p) {
 
 void Impl::UpdateGeometry(Proxy& p, uint32_t index) {
     const SceneObject& o = p.collider->object();
-    const Vec3 before = p.geo.center;
+    const physics::ShapeGeo before = p.geo;
     p.position = o.position();
     p.rotation = o.rotation();
     p.scale = o.worldScale();
@@ -251,7 +250,8 @@ void Impl::UpdateGeometry(Proxy& p, uint32_t index) {
         p.box = physics::BoundsOf(p.geo);
         if (p.object) EnsureShape(p);
     }
-    p.travel = glm::length(p.geo.center - before);
+    p.travel = glm::length(p.geo.center - before.center);
+    p.reach = physics::MotionBound(before, p.geo, p.travel);
     p.travelTick = tick;
     if (!p.object) return;
     const btTransform pose = BulletPose(p);
@@ -318,7 +318,7 @@ uint32_t Impl::AddProxy(Collider& c) {
     p.poseHash = PoseStamp(o);
     p.ancestry = AncestryHash(o);
     UpdateGeometry(p, i);
-    p.travel = 0;
+    p.travel = p.reach = 0;
     Attach(i);
     RefreshReceivers(i);
     p.poll = true;
@@ -616,10 +616,11 @@ void Impl::SyncProxy(uint32_t i) {
 }
 
 void Impl::Reshape(Proxy& p, const SceneObject& o) const {
-    const Vec3 before = p.geo.center;
+    const physics::ShapeGeo before = p.geo; // in cache: about to be written
     Collider::WorldShapeInto(p.desc, o.position(), o.rotation(), o.worldScale(), p.geo);
     p.box = physics::BoundsOf(p.geo);
-    p.travel = glm::length(p.geo.center - before);
+    p.travel = glm::length(p.geo.center - before.center);
+    p.reach = physics::MotionBound(before, p.geo, p.travel);
     p.travelTick = tick;
 }
 

@@ -65,6 +65,7 @@ struct PhysicsWorld::Impl {
         uint32_t stamp = 0;                       // query de-duplication
         ShapeDesc desc;
         float travel = 0; // how far its shape's centre went at its last update, at that tick
+        float reach = 0;  // how far any point of its shape went at that update, at most
         int64_t travelTick = 0;
         physics::ShapeGeo geo;
         Bounds box;
