@@ -132,6 +132,10 @@ struct PhysicsWorld::Impl {
     struct Pair {
         uint64_t key; // (serial of the querying trigger) << 32 | serial of the other
         uint32_t a, b;
+        // Left unset: the per-step lists are resized and then written entry by entry, and
+        // zeroing them first cost as much as filling them.
+        Pair() {}
+        Pair(uint64_t k, uint32_t x, uint32_t y) : key(k), a(x), b(y) {}
     };
 
     struct LayerFilter : btOverlapFilterCallback {
