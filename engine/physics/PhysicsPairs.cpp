@@ -66,7 +66,16 @@ void Impl::BuildIndexes() {
 void Impl::BuildLoose() {
     looseDirty = false;
     looseIndex.Clear();
-    for (const uint32_t i : looseSlots) {
+    // Loose proxies are scattered over the slots: each one's record is asked for a few ahead.
+    constexpr size_t kAhead = 8;
+    const size_t n = looseSlots.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) {
+            const char* ahead = reinterpret_cast<const char*>(&proxies[looseSlots[k + kAhead]]);
+            for (size_t line = 0; line < sizeof(Proxy) && line < 256; line += 64)
+                __builtin_prefetch(ahead + line);
+        }
+        const uint32_t i = looseSlots[k];
         const Proxy& p = proxies[i];
         if (!p.meshEmpty && physics::SpatialIndex::Placeable(p.layer, p.box))
             looseIndex.Add(i, p.layer, p.box, Payload(p));
@@ -90,49 +99,30 @@ void Impl::Settle() {
         return g;
     };
     for (const uint32_t i : liveSlots) settledSerial[i] = 0;
+    // One pass over the proxies, in slot order, puts each into the index of how it moves: the
+    // records are large and were read once per index before.
+    physics::SpatialIndex* const byMover[3] = {&staticIndex, &codeIndex, &bodyIndex};
+    for (physics::SpatialIndex* x : byMover) x->Clear();
     const size_t n = liveSlots.size();
-    settledCount = 0;
-    auto build = [&](physics::SpatialIndex& index, Mover mover) {
-        index.Clear();
-        if (workers.threads() > 1 && n >= kWideSync) {
-            // Counted, then filled, in parts: the items keep the order of the slots.
-            const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
-            if (syncParts.size() < parts) syncParts.resize(parts);
-            workers.Run(int(parts), [&](int part) {
-                size_t count = 0;
-                for (size_t k = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; k < end; ++k)
-                    count += in(liveSlots[k], proxies[liveSlots[k]], mover);
-                syncParts[size_t(part)].items = count;
-            });
-            size_t total = 0;
-            for (size_t part = 0; part < parts; ++part) {
-                const size_t c = syncParts[part].items;
-                syncParts[part].items = total;
-                total += c;
-            }
-            index.Stage(total);
-            workers.Run(int(parts), [&](int part) {
-                size_t to = syncParts[size_t(part)].items;
-                for (size_t k = n * size_t(part) / parts, end = n * size_t(part + 1) / parts; k < end; ++k) {
-                    const uint32_t i = liveSlots[k];
-                    const Proxy& p = proxies[i];
-                    if (p.collider && p.mover == mover && Settled(i, p.serial))
-                        index.Put(to++, i, p.layer, grown(i, p), p.box, Payload(p));
-                }
-            });
-        } else {
-            for (const uint32_t i : liveSlots)
-                if (const Proxy& p = proxies[i]; in(i, p, mover))
-                    index.Add(i, p.layer, grown(i, p), p.box, Payload(p));
+    constexpr size_t kAhead = 4;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) {
+            const char* ahead = reinterpret_cast<const char*>(&proxies[liveSlots[k + kAhead]]);
+            for (size_t line = 0; line < sizeof(Proxy) && line < 256; line += 64)
+                __builtin_prefetch(ahead + line);
         }
-        index.Build(&workers);
-        physics::IndexItem* items = index.mutableItems();
-        for (size_t k = 0; k < index.size(); ++k) settledItem[items[k].id] = &items[k];
-        settledCount += index.size();
-    };
-    build(staticIndex, Mover::Static);
-    build(codeIndex, Mover::Code);
-    build(bodyIndex, Mover::Body);
+        const uint32_t i = liveSlots[k];
+        const Proxy& p = proxies[i];
+        if (p.collider && in(i, p, p.mover))
+            byMover[int(p.mover)]->Add(i, p.layer, grown(i, p), p.box, Payload(p));
+    }
+    settledCount = 0;
+    for (physics::SpatialIndex* x : byMover) {
+        x->Build(&workers);
+        physics::IndexItem* items = x->mutableItems();
+        for (size_t k = 0; k < x->size(); ++k) settledItem[items[k].id] = &items[k];
+        settledCount += x->size();
+    }
     // Every settled trigger's candidates by the grown boxes, with the tests that hold while
     // both stay settled (not itself, not its own object, a trigger pair from the lower serial);
     // in parts over the workers as pair finding cuts them, each part into its own list.

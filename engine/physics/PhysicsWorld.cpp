@@ -858,7 +858,7 @@ void Impl::Diff() {
               [](const Departed& x, const Departed& y) { return x.serial < y.serial; });
     // Cut by key for the workers when there are many pairs: each part merges its own range of
     // both lists, and the parts' lists are joined in key order.
-    constexpr size_t kPairsPerPart = 16384;
+    constexpr size_t kPairsPerPart = 65536; // below, handing out the parts cost more than they saved
     const size_t parts = std::clamp<size_t>(cur.size() / kPairsPerPart, 1,
                                             size_t(workers.threads() > 1 ? 4 * workers.threads() : 1));
     if (parts == 1) {
