@@ -21,15 +21,7 @@ void Strat_TargetFinder::Reflect(Reflector& r) {
                                                                             IgnoreSameLevel);
 }
 
-void Strat_TargetFinder::OnCreate() {
-    targets_.reserve(kReservedTargets);
-    reads_.reserve(kReservedTargets);
-}
-
-void Strat_TargetFinder::Clear() {
-    targets_.clear();
-    reads_.clear();
-}
+void Strat_TargetFinder::OnCreate() { targets_.reserve(kReservedTargets); }
 
 void Strat_TargetFinder::SetRadius(float rad) {
     if (CapsuleCollider* c = Cldr.get()) c->Radius = rad;
@@ -37,8 +29,8 @@ void Strat_TargetFinder::SetRadius(float rad) {
 
 // The physics world starts a new live period with enters for every overlap going on, so what
 // was listed before would be listed twice, or stay listed after leaving unheard.
-void Strat_TargetFinder::OnEnabled() { Clear(); }
-void Strat_TargetFinder::OnDisabled() { Clear(); }
+void Strat_TargetFinder::OnEnabled() { targets_.clear(); }
+void Strat_TargetFinder::OnDisabled() { targets_.clear(); }
 
 bool Strat_TargetFinder::SquadLevelAdmits(const Collider& /*other*/) const { return true; }
 
@@ -52,7 +44,6 @@ void Strat_TargetFinder::OnTriggerEnter(Collider& other) {
     if (!hc->Targetable) return;
     if (!SquadLevelAdmits(other)) return;
     targets_.push_back(hc); // duplicates and the dead are the pruning's business
-    reads_.emplace_back();
 }
 
 void Strat_TargetFinder::OnTriggerExit(Collider& other) {
@@ -61,16 +52,13 @@ void Strat_TargetFinder::OnTriggerExit(Collider& other) {
     if (!hc) return;
     // Without a side every listed actor counts as foreign, so its leaving still unlists it.
     if (const Strat_HealthController* side = parentRead_.get(Parent); side && hc->Team == side->Team) return;
-    for (size_t i = 0; i < targets_.size(); ++i)
-        if (reads_[i].actor.get(targets_[i]) == hc) {
-            targets_.erase(targets_.begin() + static_cast<long>(i));
-            reads_.erase(reads_.begin() + static_cast<long>(i));
-            return;
-        }
+    auto it = std::find_if(targets_.begin(), targets_.end(),
+                           [hc](const Ref<Strat_HealthController>& e) { return e.get() == hc; });
+    if (it != targets_.end()) targets_.erase(it);
 }
 
-bool Strat_TargetFinder::Stale(size_t i, int team) {
-    const Strat_HealthController* hc = reads_[i].actor.get(targets_[i]);
+bool Strat_TargetFinder::Stale(const Ref<Strat_HealthController>& entry, int team) {
+    const Strat_HealthController* hc = entry.get();
     // Destruction waits for the end of the frame; a destroyed actor is gone for the owner now.
     if (!hc || hc->destroyQueued() || hc->object().destroyQueued()) return true;
     if (hc->PercentHealth() <= 0) return true;
@@ -78,29 +66,18 @@ bool Strat_TargetFinder::Stale(size_t i, int team) {
     // Picked up or parked in a pool: the exit follows at the next report, but the owner must
     // not aim at it in the meantime.
     if (!hc->activeAndEnabled()) return true;
-    const Collider* main = reads_[i].main.get(hc->MainCollider);
+    const Collider* main = hc->MainCollider.get();
     return main && !main->activeAndEnabled();
 }
 
 const std::vector<Ref<Strat_HealthController>>& Strat_TargetFinder::Targets() {
     const Strat_HealthController* side = parentRead_.get(Parent);
     if (!side) {
-        Clear();
+        targets_.clear();
         return targets_;
     }
     const int team = side->Team;
-    // In place and in order, the list and its reads together.
-    size_t kept = 0;
-    for (size_t i = 0; i < targets_.size(); ++i) {
-        if (Stale(i, team)) continue;
-        if (kept != i) {
-            targets_[kept] = targets_[i];
-            reads_[kept] = reads_[i];
-        }
-        ++kept;
-    }
-    targets_.erase(targets_.begin() + static_cast<long>(kept), targets_.end());
-    reads_.erase(reads_.begin() + static_cast<long>(kept), reads_.end());
+    std::erase_if(targets_, [team](const Ref<Strat_HealthController>& e) { return Stale(e, team); });
     return targets_;
 }
 

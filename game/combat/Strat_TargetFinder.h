@@ -25,16 +25,9 @@ public:
     Ref<Strat_HealthController> Parent; // whose side this finder works for; may be empty (no side)
 
 private:
-    // Each entry's actor and main collider as last read, beside the list (same index): a read of
-    // the list then resolves no handle that did not change, only the flags and health that may.
-    struct EntryRead {
-        RefCache<Strat_HealthController> actor;
-        RefCache<Collider> main;
-    };
     // Next to Parent, read with it at every read of the list and every report.
     std::vector<Ref<Strat_HealthController>> targets_;
     RefCache<Strat_HealthController> parentRead_; // Parent as last read
-    std::vector<EntryRead> reads_;
 
 public:
     Ref<CapsuleCollider> Cldr; // the sight volume; may be empty (SetRadius then does nothing)
@@ -61,8 +54,7 @@ private:
     // are no squad levels, so nothing is filtered.
     bool SquadLevelAdmits(const Collider& other) const;
     // True when the entry should leave the list now.
-    bool Stale(size_t i, int team);
-    void Clear();
+    static bool Stale(const Ref<Strat_HealthController>& entry, int team);
 };
 
 } // namespace strat
