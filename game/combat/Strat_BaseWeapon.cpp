@@ -127,7 +127,7 @@ void Strat_BaseWeapon::Schedule(int burstcount) {
     rec.flaredelay = FlareDelay;
     rec.burstcount = burstcount;
     // An actor without aiming points gets an empty one: the shot follows the muzzle.
-    if (const Strat_HealthController* t = Target.get())
+    if (const Strat_HealthController* t = targetRead_.get(Target))
         rec.TrgObj = Extensions::GetRandomItem(t->BulletTargets);
     TSH.push_back(rec);
 }
@@ -143,7 +143,7 @@ SceneObject& Strat_BaseWeapon::Muzzle() const {
 }
 
 void Strat_BaseWeapon::LaunchAt(Strat_Projectile& p) {
-    Strat_HealthController* owner = Owner.get();
+    Strat_HealthController* owner = ownerRead_.get(Owner);
     p.Launch(owner, owner ? owner->Team : -1, Damage);
 }
 

@@ -29,22 +29,28 @@ public:
         Ref<SceneObject> TrgObj; // the aiming point chosen for it; empty: along the muzzle
     };
 
-    // What every frame's tick reads comes first, so a weapon costs few cache lines per frame.
+    // What every frame's tick reads comes first and packed, in the order the tick reads it, so
+    // a weapon costs as few cache lines per frame as its base allows.
     Ref<Strat_HealthController> Owner;  // the shooter
     Ref<Strat_HealthController> Target; // empty: no target
-    std::vector<TurretShotHelper> TSH;  // scheduled shots; finished ones are dropped
 
 protected:
-    float _bi = 0; // burst timer
-    float _si = 0; // shot timer
-    int _bsc = 0;  // shots left in the burst
-    int64_t maintainedFrame_ = -1;
     // Owner and Target as last read: both are read each frame, and their handles rarely change.
     RefCache<Strat_HealthController> ownerRead_;
     RefCache<Strat_HealthController> targetRead_;
+    float _bi = 0; // burst timer
+    float _si = 0; // shot timer
+    int _bsc = 0;  // shots left in the burst
 
 public:
     bool last_target_flag = false;
+
+protected:
+    int64_t maintainedFrame_ = -1;
+
+public:
+    std::vector<TurretShotHelper> TSH; // scheduled shots; finished ones are dropped
+
     Ref<Animator> Anmtr; // plays "shoot"; may be empty
     float Damage = 0;
     float BurstInterval = 0; // from the start of one burst to the next

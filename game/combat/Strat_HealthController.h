@@ -33,10 +33,11 @@ private:
     bool died_ = false; // dead since the last OnRevive
 
 public:
-    float healFxFade = 0;  // seconds until the heal effect stops
+    // What target finders read of each listed actor, then the tick's heal clock.
     float MaxHealth = 100; // > 0
     float CurrentHealth = 100;
     Ref<Collider> MainCollider; // own collider when left empty
+    float healFxFade = 0;       // seconds until the heal effect stops
 
     OnDamageEventDelegate OnDamage; // every accepted hit
     OnDamageEventDelegate OnDeath;  // once, on the killing hit, while Alive is still true

@@ -12,23 +12,26 @@ class Collider;
 class Strat_HealthController;
 
 class Strat_Projectile : public Component {
-public:
-    Ref<Strat_HealthController> Owner; // the shooter; friend or foe by its Team; may be empty
-    float ContactDamage = 0;           // damage of each contact
-    bool DealContactDamage = true;
-    float Force = 0;                   // push strength; above 0 it also blows the touched body
-    int ContactsUntillDestroyed = 1;   // contacts left; negative: never used up
-    int startingcontactstodestroy = 1; // what each launch starts with
-    bool expired = false;              // used up: further contacts are ignored
-    Ref<Collider> MyCol;               // the volume: own collider, else the first one below
-    bool CollideBulletBlocks = false;  // objects tagged "BulletBlock" stop it
-    bool destroyByTime = false;        // back to the pool after Lifetime
-    float Lifetime = 3;                // seconds, with destroyByTime
-    bool DestroyOnFloorContact = true; // copied with the settings; the floor rule applies anyway
+    // What every frame's tick reads sits first, then what each contact reads: a shot in flight
+    // costs the fewest cache lines past its base.
+    float timeLeft_ = 0; // of Lifetime, with destroyByTime
 
+public:
+    bool expired = false;       // used up: further contacts are ignored
+    bool destroyByTime = false; // back to the pool after Lifetime
+    bool DealContactDamage = true;
+    bool CollideBulletBlocks = false;  // objects tagged "BulletBlock" stop it
+    int ContactsUntillDestroyed = 1;   // contacts left; negative: never used up
+    Ref<Strat_HealthController> Owner; // the shooter; friend or foe by its Team; may be empty
     // The shooter's side, kept from launch: a shot whose shooter is destroyed mid-flight still
     // passes through the shooter's own side. -1: no side (hits every team).
     int OwnerTeam = -1;
+    float ContactDamage = 0;           // damage of each contact
+    float Force = 0;                   // push strength; above 0 it also blows the touched body
+    int startingcontactstodestroy = 1; // what each launch starts with
+    Ref<Collider> MyCol;               // the volume: own collider, else the first one below
+    float Lifetime = 3;                // seconds, with destroyByTime
+    bool DestroyOnFloorContact = true; // copied with the settings; the floor rule applies anyway
 
     // Copies the designer settings of a template onto this copy (its contact budget becomes the
     // budget of every later launch too).
@@ -55,8 +58,7 @@ public:
     void OnTriggerEnter(Collider& other) override;
 
 private:
-    float timeLeft_ = 0; // of Lifetime, with destroyByTime
-    int baseLayer_ = 0;  // the layer it was made with
+    int baseLayer_ = 0; // the layer it was made with
 };
 
 } // namespace strat

@@ -5,6 +5,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 
+#include <algorithm>
+
 namespace strat::ToolBox {
 
 void Pool::Queue::push(Entry e) {
@@ -29,6 +31,30 @@ namespace {
 bool Exists(SceneObject* o) { return o && !o->destroyQueued(); }
 } // namespace
 
+Pool::CopyRecord* Pool::RecordOf(const SceneObject& copy) {
+    const uint32_t slot = copy.handleSlot();
+    if (slot >= copies_.size()) return nullptr;
+    CopyRecord& r = copies_[slot];
+    return r.made && r.gen == copy.handleGeneration() ? &r : nullptr;
+}
+
+Pool::CopyRecord& Pool::AddRecord(const SceneObject& copy, Queue& queue) {
+    const uint32_t slot = copy.handleSlot();
+    if (slot >= copies_.size()) copies_.resize(std::max<size_t>(slot + 1, copies_.size() * 2));
+    CopyRecord& r = copies_[slot];
+    r = {copy.handleGeneration(), true, false, &queue};
+    return r;
+}
+
+Pool::Queue& Pool::QueueOf(const SceneObject& templ) {
+    const uint32_t slot = templ.handleSlot();
+    if (slot >= templates_.size()) templates_.resize(std::max<size_t>(slot + 1, templates_.size() * 2));
+    TemplateRecord& r = templates_[slot];
+    if (!r.queue || r.gen != templ.handleGeneration())
+        r = {templ.handleGeneration(), &cachedObjects[templ.instanceId()]};
+    return *r.queue;
+}
+
 SceneObject* Pool::Populate(const SceneObject& templ, const Vec3& position, const Quat& rotation,
                             SceneObject* parent) {
     SceneObject* copy = world_->Instantiate(templ, position, rotation, parent);
@@ -46,11 +72,11 @@ SceneObject* Pool::Spawn(const SceneObject* templ, const Vec3& position, const Q
     if (!templ) return nullptr;
     ++index;
     const uint64_t k = templ->instanceId();
-    Queue& queue = cachedObjects[k];
+    Queue& queue = QueueOf(*templ);
     if (!queue.empty()) {
         const Queue::Entry e = queue.pop();
         if (SceneObject* copy = e.object.get(); Exists(copy)) {
-            idle_[e.id] = false; // the entry stays: returns and spawns of a copy allocate nothing
+            if (CopyRecord* r = RecordOf(*copy)) r->idle = false;
             copy->SetParent(parent, true);
             copy->SetRotation(rotation);
             copy->SetActive(true);
@@ -62,12 +88,13 @@ SceneObject* Pool::Spawn(const SceneObject* templ, const Vec3& position, const Q
             copy->SetLocalScale(templ->localScale());
             return copy;
         }
-        // The copy went with its scene: make a new one.
-        idle_.erase(e.id);
+        // The copy went with its scene (a copy only queued for destruction keeps its record, but
+        // no return reaches it): make a new one.
     }
     SceneObject* copy = Populate(*templ, position, rotation, parent);
     if (auto* p = copy->GetComponent<IPoolable>()) p->OnSpawn();
     cachedIds[copy->instanceId()] = k;
+    AddRecord(*copy, queue);
     copy->SetLocalScale(templ->localScale());
     return copy;
 }
@@ -76,13 +103,11 @@ void Pool::Despawn(SceneObject* obj) {
     if (!Exists(obj)) return;
     --index;
     obj->SetActive(false);
-    const uint64_t id = obj->instanceId();
-    auto it = cachedIds.find(id);
-    if (it == cachedIds.end()) return; // not ours: only deactivated
-    bool& waiting = idle_[id];
-    if (waiting) return; // already idle
-    waiting = true;
-    cachedObjects[it->second].push({Ref<SceneObject>(obj), id});
+    CopyRecord* r = RecordOf(*obj);
+    if (!r) return;      // not ours: only deactivated
+    if (r->idle) return; // already idle
+    r->idle = true;
+    r->queue->push({Ref<SceneObject>(obj), obj->instanceId()});
     if (SceneObject* holder = parentPool.get(); Exists(holder)) obj->SetParent(holder, true);
     if (auto* p = obj->GetComponent<IPoolable>()) p->OnDespawn();
 }
@@ -90,7 +115,7 @@ void Pool::Despawn(SceneObject* obj) {
 Pool& Pool::PopulateWith(const SceneObject* templ, int amount) {
     if (!templ) return *this;
     const uint64_t k = templ->instanceId();
-    Queue& queue = cachedObjects[k];
+    Queue& queue = QueueOf(*templ);
     SceneObject* holder = parentPool.get();
     if (!Exists(holder)) holder = nullptr;
     // The copies' colliders get their physics slots ready now, not at their first spawn in play.
@@ -104,7 +129,7 @@ Pool& Pool::PopulateWith(const SceneObject* templ, int amount) {
         copy->SetActive(false);
         const uint64_t id = copy->instanceId();
         cachedIds[id] = k;
-        idle_[id] = true;
+        AddRecord(*copy, queue).idle = true;
         queue.push({Ref<SceneObject>(copy), id});
     }
     return *this;
@@ -114,7 +139,8 @@ void Pool::Dispose() {
     parentPool = nullptr;
     cachedObjects.clear();
     cachedIds.clear();
-    idle_.clear();
+    copies_.clear();
+    templates_.clear();
 }
 
 } // namespace strat::ToolBox

@@ -31,6 +31,11 @@ public:
     };
 
     explicit Pool(World& world) : world_(&world) {}
+    // The records below point into cachedObjects, whose elements stay put when the map moves or
+    // grows; a copy would point into the original's.
+    Pool(Pool&&) = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
 
     Ref<SceneObject> parentPool;                       // holder of idle copies; may be empty
     std::unordered_map<uint64_t, Queue> cachedObjects; // template id -> its idle copies
@@ -51,10 +56,27 @@ public:
 private:
     SceneObject* Populate(const SceneObject& templ, const Vec3& position, const Quat& rotation,
                           SceneObject* parent);
+    // What a spawn or a return needs, by the object's handle slot (a direct index: no hashing per
+    // shot), valid while the slot's generation is the one recorded.
+    struct CopyRecord {
+        uint32_t gen = 0;
+        bool made = false; // made by this pool (kept in cachedIds too)
+        // Waiting in its queue. Returning an idle copy a second time must not queue it twice, or
+        // it would be handed to two callers.
+        bool idle = false;
+        Queue* queue = nullptr; // its template's idle copies
+    };
+    struct TemplateRecord {
+        uint32_t gen = 0;
+        Queue* queue = nullptr; // null: not met yet
+    };
+    CopyRecord* RecordOf(const SceneObject& copy);
+    CopyRecord& AddRecord(const SceneObject& copy, Queue& queue);
+    Queue& QueueOf(const SceneObject& templ);
+
     World* world_;
-    // Copy id -> waiting in its queue. Returning an idle copy a second time must not queue it
-    // twice, or it would be handed to two callers.
-    std::unordered_map<uint64_t, bool> idle_;
+    std::vector<CopyRecord> copies_;        // by handle slot
+    std::vector<TemplateRecord> templates_; // by handle slot
 };
 
 } // namespace strat::ToolBox

@@ -159,6 +159,12 @@ TEST_F(TargetFinderTest, PruningDropsWhatStoppedBeingATargetInside) {
         {"health at 0 without the death steps", [](HC& hc) { hc.CurrentHealth = 0; }},
         {"changed sides", [](HC& hc) { hc.Team = 0; }},
         {"main collider switched off", [](HC& hc) { hc.MainCollider->SetEnabled(false); }},
+        {"main collider swapped for one that is off",
+         [](HC& hc) {
+             auto* spare = hc.object().AddComponent<SphereCollider>();
+             spare->SetEnabled(false);
+             hc.MainCollider = spare;
+         }},
         {"picked up (deactivated)", [](HC& hc) { hc.object().SetActive(false); }},
         {"parent deactivated", [](HC& hc) { hc.object().parent()->SetActive(false); }},
         {"health controller disabled", [](HC& hc) { hc.SetEnabled(false); }},
@@ -184,6 +190,40 @@ TEST_F(TargetFinderTest, PruningDropsWhatStoppedBeingATargetInside) {
         Frames();
         EXPECT_TRUE(finder->Targets().empty());
     }
+}
+
+// Entries leave from the front, the middle and the end, by pruning and by exits, in turn: each
+// later check must still be made on the entry's own actor.
+TEST_F(TargetFinderTest, RemovalsKeepEveryEntryJudgedOnItsOwnActor) {
+    HC* a = Enemy("A", {1, 0, 0});
+    HC* b = Enemy("B", {0, 0, 1});
+    HC* c = Enemy("C", {-1, 0, 0});
+    HC* d = Enemy("D", {0, 0, -1});
+    Frames();
+    ASSERT_EQ(Listed(), (Names{"A", "B", "C", "D"}));
+
+    a->CurrentHealth = 0; // pruned from the front
+    FrameWithoutPhysics();
+    EXPECT_EQ(Listed(), (Names{"B", "C", "D"}));
+    c->object().SetPosition(kFar); // leaves from the middle by its exit
+    Frames();
+    EXPECT_EQ(Listed(), (Names{"B", "D"}));
+    d->Team = 0; // pruned from the end
+    FrameWithoutPhysics();
+    EXPECT_EQ(Listed(), (Names{"B"}));
+    b->object().SetActive(false);
+    FrameWithoutPhysics();
+    EXPECT_TRUE(finder->Targets().empty());
+
+    // Back in: listed from fresh reads, not from what the leavers left behind.
+    b->object().SetActive(true);
+    Frames();
+    c->object().SetPosition({1, 0, 0});
+    Frames();
+    EXPECT_EQ(Listed(), (Names{"B", "C"}));
+    c->SetEnabled(false);
+    FrameWithoutPhysics();
+    EXPECT_EQ(Listed(), (Names{"B"}));
 }
 
 TEST_F(TargetFinderTest, ActorPlacedBackInsideIsListedAgain) {

@@ -107,6 +107,44 @@ TEST_F(PoolTest, KeylessDespawnReturnsOnlyToThePoolThatMadeTheCopy) {
     EXPECT_NE(pools.Spawn(PoolType::Entities, coin, {}, {}), stray);
 }
 
+// Handles are reused once their object is gone: a newcomer in a lost copy's or template's place
+// is nobody's copy, and a new template in an old one's place starts with no idle copies.
+struct PoolHandleReuseTest : PoolTest {
+    // Destroys `gone` and makes objects until one takes its handle slot.
+    SceneObject* Successor(SceneObject* gone, const char* name) {
+        const uint32_t slot = gone->handleSlot();
+        world.Destroy(gone);
+        world.Step(1.0f / 60);
+        for (int i = 0; i < 32; ++i)
+            if (SceneObject* o = world.CreateObject(name); o->handleSlot() == slot) return o;
+        return nullptr;
+    }
+};
+
+TEST_F(PoolHandleReuseTest, AnObjectInALostCopysPlaceIsOnlyDeactivated) {
+    SceneObject* lost = pools.Spawn(PoolType::Fx, coin, {}, {});
+    SceneObject* stray = Successor(lost, "Stray");
+    ASSERT_NE(stray, nullptr);
+    stray->AddComponent<PoolSpy>();
+    pools.Despawn(stray);
+    EXPECT_FALSE(stray->activeSelf());
+    EXPECT_EQ(stray->parent(), nullptr);
+    EXPECT_EQ(stray->GetComponent<PoolSpy>()->despawns, 0);
+    EXPECT_NE(pools.Spawn(PoolType::Fx, coin, {}, {}), stray);
+}
+
+TEST_F(PoolHandleReuseTest, ATemplateInAnOldTemplatesPlaceGetsCopiesOfItsOwn) {
+    SceneObject* old = MakeTemplate("Old", Vec3(1));
+    SceneObject* idle = pools.Spawn(PoolType::Fx, old, {}, {});
+    pools.Despawn(PoolType::Fx, idle);
+    SceneObject* fresh = Successor(old, "Fresh");
+    ASSERT_NE(fresh, nullptr);
+    SceneObject* copy = pools.Spawn(PoolType::Fx, fresh, {}, {});
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, idle);
+    EXPECT_EQ(copy->name().rfind("Fresh", 0), 0u) << copy->name();
+}
+
 TEST_F(PoolTest, SpawnWithParentPlacesTheCopyRelativeToIt) {
     SceneObject* parent = world.CreateObject("Parent");
     parent->SetPosition({10, 0, 0});
