@@ -428,7 +428,7 @@ void Impl::FlushDeparted(size_t entry) {
 int32_t Impl::ResolveBody(const Collider& c) const {
     for (const SceneObject* o = &c.object(); o; o = o->parent())
         for (const auto& comp : o->components())
-            if (auto* b = dynamic_cast<PhysicsBody*>(comp.get()); b && b->entry_ >= 0 && b->physics_ == &self)
+            if (auto* b = detail::Cast<PhysicsBody>(comp.get()); b && b->entry_ >= 0 && b->physics_ == &self)
                 return b->entry_;
     return -1;
 }
