@@ -179,6 +179,13 @@ void Impl::Settle() {
                 known.push_back({own[h]->id, own[h]->data.serial, -1.0, false});
         }
     });
+    // The settled triggers' queries stand until the next settling; each step only drops those
+    // no longer settled (in the parts) and adds the loose ones after them.
+    queries.clear();
+    for (const SettledQuery& sq : settledQueries)
+        queries.push_back({sq.item, sq.fromStatic, settledLists[sq.part].data() + sq.begin,
+                           settledKnown[sq.part].data() + sq.begin, sq.count, sq.slot, sq.serial});
+    settledQueryCount = queries.size();
 }
 
 bool Impl::Exact(uint32_t qSlot, const physics::ShapeGeo& q, uint32_t cSlot, const physics::ShapeGeo& c) {
@@ -249,6 +256,7 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
     const double* odo = odometer.data();
     for (size_t k = first; k < last; ++k) {
         const TriggerQuery& tq = queries[k];
+        if (tq.list && settledOf[tq.slot] != tq.serial) continue; // left its grown box, or gone
         // The next settled trigger's kept answers are asked for while this one is tested.
         if (k + 1 < last && queries[k + 1].known)
             for (uint32_t h = 0, e = std::min<uint32_t>(queries[k + 1].count, 16); h < e; h += 2)
@@ -368,15 +376,11 @@ void Impl::FindPairs() {
     for (const TriggerRef& t : triggers)
         if (Valid(t.slot, t.serial)) rankOf[t.slot] = ranks++;
     liveTriggers = int(ranks);
-    queries.clear();
-    physics::ReserveGrowing(queries, size_t(ranks));
-    for (const SettledQuery& sq : settledQueries)
-        if (Settled(sq.slot, sq.serial))
-            queries.push_back({sq.item, sq.fromStatic, settledLists[sq.part].data() + sq.begin,
-                               settledKnown[sq.part].data() + sq.begin, sq.count});
+    queries.resize(settledQueryCount);
+    physics::ReserveGrowing(queries, settledQueryCount + looseIndex.size());
     for (const physics::IndexItem& item : looseIndex.items())
         if (item.data.flags & kItemTrigger)
-            queries.push_back({&item, (item.data.flags & kItemStatic) != 0, nullptr, nullptr, 0});
+            queries.push_back({&item, (item.data.flags & kItemStatic) != 0, nullptr, nullptr, 0, item.id, 0});
     // Small scenes stay on the calling thread: handing out the work would cost more than it
     // saves. Otherwise a few parts per thread, so that one held-up thread delays little.
     constexpr size_t kQueriesPerPart = 128;

@@ -259,8 +259,12 @@ struct PhysicsWorld::Impl {
         const physics::IndexItem* const* list;
         Candidate* known; // beside `list`
         uint32_t count;
+        uint32_t slot, serial; // a settled trigger's, checked each step without its item
     };
+    // The settled triggers' queries (kept from the settling, in index order), then the loose
+    // triggers' (made each step).
     std::vector<TriggerQuery> queries;
+    size_t settledQueryCount = 0;
     // The settled triggers in index order, with their candidates in the lists of the parts
     // that found them.
     struct SettledQuery {
