@@ -426,7 +426,7 @@ void Impl::FlushDeparted(size_t entry) {
 int32_t Impl::ResolveBody(const Collider& c) const {
     for (const SceneObject* o = &c.object(); o; o = o->parent())
         for (const auto& comp : o->components())
-            if (auto* b = dynamic_cast<PhysicsBody*>(comp.get()); b && b->entry_ >= 0 && b->physics_ == &self)
+            if (auto* b = detail::Cast<PhysicsBody>(comp.get()); b && b->entry_ >= 0 && b->physics_ == &self)
                 return b->entry_;
     return -1;
 }
@@ -629,10 +629,11 @@ void Impl::ListOccupied() {
             liveSlots.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
 }
 
-bool Impl::SyncMoved(uint32_t i, SyncPart& part) {
+bool Impl::SyncMoved(uint32_t i, SyncPart& part, uint16_t claim) {
     // SyncProxy for a proxy that at most moved: a primitive outside Bullet, not on a body, with
-    // nothing else changed. Anything else returns false, untouched. Runs on the workers, so it
-    // only reads the collider and objects (whose poses are clean) and writes its own proxy.
+    // nothing else changed. Anything else returns false, its proxy untouched. Runs on the
+    // workers, so it only reads the collider, writes its own proxy, and cleans poses only below
+    // a root its part holds; one below a root another part holds returns false too.
     Proxy& p = proxies[i];
     if (p.poll || p.mover == Mover::Body || p.object || p.desc.kind == ShapeKind::Mesh) return false;
     const Collider& c = *p.collider;
@@ -644,7 +645,7 @@ bool Impl::SyncMoved(uint32_t i, SyncPart& part) {
     if (o.componentsVersion() != p.marks[0] || (owner ? owner->componentsVersion() : 0) != p.marks[1] ||
         owner != p.markedOwner)
         return false;
-    if (!(c.Describe() == p.desc)) return false;
+    if (!(c.Describe() == p.desc) || !o.RefreshPoseShared(claim)) return false;
     const uint64_t stamp = PoseStamp(o);
     const bool moved = stamp != p.poseHash;
     if (moved && AncestryHash(o) != p.ancestry) return false;
@@ -656,6 +657,17 @@ bool Impl::SyncMoved(uint32_t i, SyncPart& part) {
     }
     return true;
 }
+
+namespace {
+// An object's flags and versions, then its world and local pose: what a sync reads of it, and
+// writes when the pose is stale (three lines from its start).
+[[gnu::always_inline]] inline void PrefetchPose(const SceneObject* o) {
+    const char* b = reinterpret_cast<const char*>(o);
+    __builtin_prefetch(b);
+    __builtin_prefetch(b + 64);
+    __builtin_prefetch(b + 128);
+}
+} // namespace
 
 void Impl::SyncProxies() {
     pending.clear();
@@ -679,50 +691,37 @@ void Impl::SyncProxies() {
                 __builtin_prefetch(c);
                 __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
             }
-        if (k + kObject < end)
-            if (const SceneObject* o = slotObjects[slots[k + kObject]]) {
-                __builtin_prefetch(o);
-                __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+        if (k + kObject < end) {
+            const uint32_t slot = slots[k + kObject];
+            if (const SceneObject* o = slotObjects[slot]) PrefetchPose(o);
+            // The index item that a settled proxy's move rewrites (a stale pointer of a loose
+            // one is harmless: a prefetch never faults).
+            if (const char* item = reinterpret_cast<const char*>(settledItem[slot])) {
+                __builtin_prefetch(item, 1);
+                __builtin_prefetch(item + 64, 1);
             }
+        }
     };
     if (workers.threads() > 1 && n >= kWideSync) {
-        // Many proxies: most have only moved, and those are synced on the workers. Reading a
-        // pose may clean its ancestors' poses, which other proxies share, so one thread reads
-        // the poses, part by part in the order the parts are taken, and a part is synced only
-        // once its poses are read: its objects and their ancestors are clean by then, and later
-        // reads write only objects still stale, so the workers only read objects and
-        // colliders. A proxy with any other change is left to SyncProxy below, in slot order as
-        // ever.
+        // Many proxies: most have only moved, and those are synced on the workers, each part
+        // cleaning the stale poses it reads. A read may clean ancestors that other proxies share,
+        // so a part cleans only below roots it holds (SceneObject::RefreshPoseShared); a proxy
+        // below a root another part took, or with any other change, is left to SyncProxy below,
+        // in slot order as ever.
         workers.Wake();
         const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
         if (syncParts.size() < parts) syncParts.resize(parts);
-        std::atomic<size_t> posed{parts}; // parts from here on have their poses read
-        // Parts are taken from the last down, so the poses' part (numbered `parts`) goes first.
-        workers.Run(int(parts) + 1, [&](int part) {
-            if (size_t(part) == parts) {
-                constexpr size_t kAhead = 8;
-                for (size_t q = parts; q-- > 0;) {
-                    for (size_t k = n * q / parts, end = n * (q + 1) / parts; k < end; ++k) {
-                        if (k + kAhead < end) __builtin_prefetch(slotObjects[slots[k + kAhead]]);
-                        (void)slotObjects[slots[k]]->worldPoseVersion();
-                    }
-                    posed.store(q, std::memory_order_release);
-                }
-                return;
-            }
-            while (posed.load(std::memory_order_acquire) > size_t(part)) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            }
+        const uint16_t run = uint16_t(++poseRun << 8);
+        workers.Run(int(parts), [&](int part) {
             SyncPart& sp = syncParts[size_t(part)];
             sp.rest.clear();
             sp.dirty = false;
             sp.escapes = 0;
+            const uint16_t claim = uint16_t(run | part);
             const size_t end = n * size_t(part + 1) / parts;
             for (size_t k = n * size_t(part) / parts; k < end; ++k) {
                 ahead(k, end);
-                if (!SyncMoved(slots[k], sp)) sp.rest.push_back(slots[k]);
+                if (!SyncMoved(slots[k], sp, claim)) sp.rest.push_back(slots[k]);
             }
         });
         for (size_t part = 0; part < parts; ++part) {
