@@ -709,7 +709,10 @@ void Impl::SyncProxies() {
         // below a root another part took, or with any other change, is left to SyncProxy below,
         // in slot order as ever.
         workers.Wake();
-        const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
+        // Small parts, four a thread: with no pose pass to wait for, the last part taken sets
+        // the time.
+        constexpr size_t kPart = 256;
+        const size_t parts = std::min(n / kPart, size_t(4 * workers.threads()));
         if (syncParts.size() < parts) syncParts.resize(parts);
         const uint16_t run = uint16_t(++poseRun << 8);
         workers.Run(int(parts), [&](int part) {
