@@ -659,13 +659,16 @@ bool Impl::SyncMoved(uint32_t i, SyncPart& part, uint16_t claim) {
 }
 
 namespace {
-// An object's flags and versions, then its world and local pose: what a sync reads of it, and
-// writes when the pose is stale (three lines from its start).
+// What a sync reads of an object (its id, then flags, versions and its world and local pose, up
+// to the local scale) and writes when the pose is stale: bytes 16 to 151 of it. Objects are
+// only 16-byte aligned, so the span may touch any three or four lines; four requests, at most
+// 63 bytes apart, reach every one.
 [[gnu::always_inline]] inline void PrefetchPose(const SceneObject* o) {
     const char* b = reinterpret_cast<const char*>(o);
-    __builtin_prefetch(b);
-    __builtin_prefetch(b + 64);
-    __builtin_prefetch(b + 128);
+    __builtin_prefetch(b + 16);
+    __builtin_prefetch(b + 79);
+    __builtin_prefetch(b + 142);
+    __builtin_prefetch(b + 151);
 }
 } // namespace
 
@@ -687,9 +690,12 @@ void Impl::SyncProxies() {
         }
         if (k + kCollider < end)
             if (const Collider* c = proxies[slots[k + kCollider]].collider) {
-                // Its flags and shape fields sit past the component's own first line.
+                // Its vtable pointer, then its flag and shape fields (up to 32 bytes from
+                // IsTrigger), which may sit in one line or two.
+                const char* fields = reinterpret_cast<const char*>(&c->IsTrigger);
                 __builtin_prefetch(c);
-                __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+                __builtin_prefetch(fields);
+                __builtin_prefetch(fields + 31);
             }
         if (k + kObject < end) {
             const uint32_t slot = slots[k + kObject];
