@@ -630,12 +630,13 @@ void Impl::ListOccupied() {
 }
 
 bool Impl::SyncMoved(uint32_t i, SyncPart& part, uint16_t claim) {
-    // SyncProxy for a proxy that at most moved: a primitive outside Bullet, not on a body, with
-    // nothing else changed. Anything else returns false, its proxy untouched. Runs on the
-    // workers, so it only reads the collider, writes its own proxy, and cleans poses only below
-    // a root its part holds; one below a root another part holds returns false too.
+    // SyncProxy for a proxy that at most moved or has receivers to poll: a primitive outside
+    // Bullet, not on a body, with nothing else changed. Anything else returns false, its proxy
+    // untouched. Runs on the workers, so it only reads the collider, writes its own proxy, and
+    // cleans poses only below a root its part holds; one below a root another part holds
+    // returns false too.
     Proxy& p = proxies[i];
-    if (p.poll || p.mover == Mover::Body || p.object || p.desc.kind == ShapeKind::Mesh) return false;
+    if (p.mover == Mover::Body || p.object || p.desc.kind == ShapeKind::Mesh) return false;
     const Collider& c = *p.collider;
     const SceneObject& o = *slotObjects[i];
     if ((o.destroyQueued() || c.destroyQueued()) != p.dead || c.IsTrigger != p.trigger ||
@@ -649,6 +650,9 @@ bool Impl::SyncMoved(uint32_t i, SyncPart& part, uint16_t claim) {
     const uint64_t stamp = PoseStamp(o);
     const bool moved = stamp != p.poseHash;
     if (moved && AncestryHash(o) != p.ancestry) return false;
+    // Its receivers' live periods: they read only the handle table and their components, and
+    // write the slot's own lists (a fresh bullet's first sync, a sight whose finder woke).
+    if (p.poll) PollReceivers(i);
     if (moved || p.poseHash == 0) {
         p.poseHash = stamp;
         Reshape(p, o);
