@@ -171,9 +171,10 @@ Mat4 LocalMatrix(const Vec3& p, const Quat& q, const Vec3& s) {
     m[3] = Vec4(p, 1);
     return m;
 }
-// Scratch for the walks below; they run no hooks, so one buffer serves every world.
+// Scratch for the walks below; they run no hooks, so one buffer serves every world. One per
+// thread: poses may be cleaned on several (RefreshPoseShared).
 std::vector<const SceneObject*>& Scratch() {
-    static std::vector<const SceneObject*> v;
+    thread_local std::vector<const SceneObject*> v;
     return v;
 }
 } // namespace
@@ -182,32 +183,72 @@ void SceneObject::MarkPoseChanged() {
     if (poseDirty_) return;
     poseDirty_ = true;
     ++worldPoseVersion_;
-    if (children_.empty()) return;
-    std::vector<const SceneObject*>& stack = Scratch();
-    const size_t base = stack.size();
-    for (SceneObject* c : children_) stack.push_back(c);
-    while (stack.size() > base) {
-        auto* o = const_cast<SceneObject*>(stack.back());
-        stack.pop_back();
+    // Children without children of their own (a unit's sight, a muzzle) are marked here; only
+    // deeper subtrees take the stack.
+    std::vector<const SceneObject*>* stack = nullptr;
+    size_t base = 0;
+    for (SceneObject* c : children_) {
+        if (c->poseDirty_) continue;
+        c->poseDirty_ = true;
+        ++c->worldPoseVersion_;
+        if (c->children_.empty()) continue;
+        if (!stack) {
+            stack = &Scratch();
+            base = stack->size();
+        }
+        for (SceneObject* g : c->children_) stack->push_back(g);
+    }
+    if (!stack) return;
+    while (stack->size() > base) {
+        auto* o = const_cast<SceneObject*>(stack->back());
+        stack->pop_back();
         if (o->poseDirty_) continue;
         o->poseDirty_ = true;
         ++o->worldPoseVersion_;
-        for (SceneObject* c : o->children_) stack.push_back(c);
+        for (SceneObject* c : o->children_) stack->push_back(c);
     }
 }
 
 void SceneObject::ComputePose() const {
     if (parent_) {
-        worldPosition_ = Vec3(parent_->localToWorld() * Vec4(localPosition_, 1));
-        worldRotation_ = parent_->worldRotation_ * localRotation_;
-        worldScale_ = parent_->worldScale_ * localScale_;
+        const SceneObject& p = *parent_;
+        // A root parent's matrix is its local one: the same numbers, without building and
+        // storing the matrix (most parents are moved roots whose matrix nothing else reads).
+        const Vec4 local(localPosition_, 1);
+        if (p.matrixDirty_ && !p.parent_)
+            worldPosition_ = Vec3(LocalMatrix(p.localPosition_, p.localRotation_, p.localScale_) * local);
+        else
+            worldPosition_ = Vec3(p.localToWorld() * local);
+        worldRotation_ = p.worldRotation_ * localRotation_;
+        worldScale_ = p.worldScale_ * localScale_;
     } else {
         worldPosition_ = localPosition_;
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
     }
     matrixDirty_ = true;
-    poseDirty_ = false;
+    // Published last: RefreshPoseShared reads the flag of objects that another thread may be
+    // cleaning.
+    __atomic_store_n(&poseDirty_, false, __ATOMIC_RELEASE);
+}
+
+bool SceneObject::RefreshPoseShared(uint16_t claim) const {
+    if (!__atomic_load_n(&poseDirty_, __ATOMIC_ACQUIRE)) return true;
+    // A stale pose is cleaned with its stale ancestors, and matrices on the way may be built:
+    // all below one root, so the part holding the root is the only writer under it.
+    const SceneObject* r = this;
+    while (r->parent_) r = r->parent_;
+    uint16_t held = __atomic_load_n(&r->poseClaim_, __ATOMIC_RELAXED);
+    if (held != claim) {
+        // Another part of this pass holds it; a hold left from an earlier pass is taken over.
+        // (A pass number that came round again only sends objects to the single-thread pass.)
+        if ((held ^ claim) < 0x100) return false;
+        if (!__atomic_compare_exchange_n(&r->poseClaim_, &held, claim, false, __ATOMIC_ACQUIRE,
+                                         __ATOMIC_RELAXED))
+            return false;
+    }
+    RefreshPose();
+    return true;
 }
 
 void SceneObject::BuildMatrix() const {

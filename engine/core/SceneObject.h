@@ -112,6 +112,12 @@ public:
     uint64_t worldPoseVersion() const { return Pose().worldPoseVersion_; }
     // True while the cached world pose waits for a recompute (Validate, tests).
     bool worldPoseStale() const { return poseDirty_; }
+    // For a pass that reads poses on several threads at once, while nothing moves or re-parents:
+    // true once this object's pose is clean, cleaning it if it is stale and its root is free or
+    // already held by `claim`, which then holds it; false, untouched, when another claim holds
+    // the root (the caller leaves the object to a pass on one thread). A claim names one part
+    // of a pass: the pass in the high byte (a new one each pass), the part in the low byte.
+    bool RefreshPoseShared(uint16_t claim) const;
     // Changes whenever the shape of this object's subtree may have changed: children added or
     // removed, an active flag, components attached or removed, a component's enabled flag, a
     // destruction mark, anywhere at or below this object. Poses and fields do not count. Lets
@@ -192,27 +198,31 @@ private:
     // position, rotation and scale are read without it.
     void BuildMatrix() const;
 
-    // Hot first: what the per-tick walks of physics and render read (parent chain, components,
-    // versions, the world pose cache) shares as few cache lines as it can.
+    // Laid out by when it is read (the Object part takes the first 32 bytes). The first line
+    // holds what the physics sync compares for every collider each step (parent, versions,
+    // flags, layer), so a still object costs one line; the second the world and local position
+    // and rotation with the local version, which the setters write; the third the scales. The
+    // matrix, which most moved objects never build, and the rest come after.
     SceneObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
-    uint64_t poseVersion_ = 0;
-    uint32_t componentsVersion_ = 1;
     mutable uint64_t worldPoseVersion_ = 1;
+    uint32_t componentsVersion_ = 1;
+    int layer_ = 0;
     mutable bool poseDirty_ = true;
     mutable bool matrixDirty_ = true;
     bool activeSelf_ = true;
     bool activeInTree_ = true;
     bool destroyQueued_ = false;
     bool static_ = false;
-    int layer_ = 0;
+    mutable uint16_t poseClaim_ = 0; // RefreshPoseShared's hold on this root
     mutable Quat worldRotation_{1, 0, 0, 0};
-    mutable Vec3 worldScale_{1};
     mutable Vec3 worldPosition_{0};
-    mutable Mat4 worldMatrix_{1}; // valid when !matrixDirty_ (and !poseDirty_)
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
+    uint64_t poseVersion_ = 0;
+    mutable Vec3 worldScale_{1};
     Vec3 localScale_{1};
+    std::vector<std::unique_ptr<Component>> components_;
+    mutable Mat4 worldMatrix_{1}; // valid when !matrixDirty_ (and !poseDirty_)
     World* world_;
     int scene_;
     void AddChild(SceneObject& c);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace strat {
@@ -67,6 +68,13 @@ void World::ValidateObject(const SceneObject& o, std::vector<std::string>& out) 
             posOk = o.worldPosition_ == lp;
         else if (!p->matrixDirty_)
             posOk = glm::length(Vec3(p->worldMatrix_ * Vec4(lp, 1)) - o.worldPosition_) <= 1e-4f;
+        else if (!p->parent_) { // a root's matrix is its local one, often never built
+            const Mat4 pm = glm::translate(Mat4(1), p->localPosition_) * glm::mat4_cast(p->localRotation_) *
+                            glm::scale(Mat4(1), p->localScale_);
+            // Composed another way than the cache does: allow for rounding far from the origin.
+            posOk = glm::length(Vec3(pm * Vec4(lp, 1)) - o.worldPosition_) <=
+                    1e-4f * std::max(1.0f, glm::length(o.worldPosition_));
+        }
         if (!posOk || q != o.worldRotation_ || s != o.worldScale_)
             fault("cached world pose differs from the recomputed one");
     }

@@ -632,12 +632,14 @@ void Impl::ListOccupied() {
             liveSlots.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
 }
 
-bool Impl::SyncMoved(uint32_t i, SyncPart& part) {
-    // SyncProxy for a proxy that at most moved: a primitive outside Bullet, not on a body, with
-    // nothing else changed. Anything else returns false, untouched. Runs on the workers, so it
-    // only reads the collider and objects (whose poses are clean) and writes its own proxy.
+bool Impl::SyncMoved(uint32_t i, SyncPart& part, uint16_t claim) {
+    // SyncProxy for a proxy that at most moved or has receivers to poll: a primitive outside
+    // Bullet, not on a body, with nothing else changed. Anything else returns false, its proxy
+    // untouched. Runs on the workers, so it only reads the collider, writes its own proxy, and
+    // cleans poses only below a root its part holds; one below a root another part holds
+    // returns false too.
     Proxy& p = proxies[i];
-    if (p.poll || p.mover == Mover::Body || p.object || p.desc.kind == ShapeKind::Mesh) return false;
+    if (p.mover == Mover::Body || p.object || p.desc.kind == ShapeKind::Mesh) return false;
     const Collider& c = *p.collider;
     const SceneObject& o = *slotObjects[i];
     if ((o.destroyQueued() || c.destroyQueued()) != p.dead || c.IsTrigger != p.trigger ||
@@ -647,10 +649,13 @@ bool Impl::SyncMoved(uint32_t i, SyncPart& part) {
     if (o.componentsVersion() != p.marks[0] || (owner ? owner->componentsVersion() : 0) != p.marks[1] ||
         owner != p.markedOwner)
         return false;
-    if (!(c.Describe() == p.desc)) return false;
+    if (!(c.Describe() == p.desc) || !o.RefreshPoseShared(claim)) return false;
     const uint64_t stamp = PoseStamp(o);
     const bool moved = stamp != p.poseHash;
     if (moved && AncestryHash(o) != p.ancestry) return false;
+    // Its receivers' live periods: they read only the handle table and their components, and
+    // write the slot's own lists (a fresh bullet's first sync, a sight whose finder woke).
+    if (p.poll) PollReceivers(i);
     if (moved || p.poseHash == 0) {
         p.poseHash = stamp;
         Reshape(p, o);
@@ -659,6 +664,20 @@ bool Impl::SyncMoved(uint32_t i, SyncPart& part) {
     }
     return true;
 }
+
+namespace {
+// What a sync reads of an object (its id, then flags, versions and its world and local pose, up
+// to the local scale) and writes when the pose is stale: bytes 16 to 151 of it. Objects are
+// only 16-byte aligned, so the span may touch any three or four lines; four requests, at most
+// 63 bytes apart, reach every one.
+[[gnu::always_inline]] inline void PrefetchPose(const SceneObject* o) {
+    const char* b = reinterpret_cast<const char*>(o);
+    __builtin_prefetch(b + 16);
+    __builtin_prefetch(b + 79);
+    __builtin_prefetch(b + 142);
+    __builtin_prefetch(b + 151);
+}
+} // namespace
 
 void Impl::SyncProxies() {
     pending.clear();
@@ -678,54 +697,47 @@ void Impl::SyncProxies() {
         }
         if (k + kCollider < end)
             if (const Collider* c = proxies[slots[k + kCollider]].collider) {
-                // Its flags and shape fields sit past the component's own first line.
+                // Its vtable pointer, then its flag and shape fields (up to 32 bytes from
+                // IsTrigger), which may sit in one line or two.
+                const char* fields = reinterpret_cast<const char*>(&c->IsTrigger);
                 __builtin_prefetch(c);
-                __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+                __builtin_prefetch(fields);
+                __builtin_prefetch(fields + 31);
             }
-        if (k + kObject < end)
-            if (const SceneObject* o = slotObjects[slots[k + kObject]]) {
-                __builtin_prefetch(o);
-                __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+        if (k + kObject < end) {
+            const uint32_t slot = slots[k + kObject];
+            if (const SceneObject* o = slotObjects[slot]) PrefetchPose(o);
+            // The index item that a settled proxy's move rewrites (a stale pointer of a loose
+            // one is harmless: a prefetch never faults).
+            if (const char* item = reinterpret_cast<const char*>(settledItem[slot])) {
+                __builtin_prefetch(item, 1);
+                __builtin_prefetch(item + 64, 1);
             }
+        }
     };
     if (workers.threads() > 1 && n >= kWideSync) {
-        // Many proxies: most have only moved, and those are synced on the workers. Reading a
-        // pose may clean its ancestors' poses, which other proxies share, so one thread reads
-        // the poses, part by part in the order the parts are taken, and a part is synced only
-        // once its poses are read: its objects and their ancestors are clean by then, and later
-        // reads write only objects still stale, so the workers only read objects and
-        // colliders. A proxy with any other change is left to SyncProxy below, in slot order as
-        // ever.
+        // Many proxies: most have only moved, and those are synced on the workers, each part
+        // cleaning the stale poses it reads. A read may clean ancestors that other proxies share,
+        // so a part cleans only below roots it holds (SceneObject::RefreshPoseShared); a proxy
+        // below a root another part took, or with any other change, is left to SyncProxy below,
+        // in slot order as ever.
         workers.Wake();
-        const size_t parts = std::min(n / kSyncPerPart, size_t(4 * workers.threads()));
+        // Small parts, four a thread: with no pose pass to wait for, the last part taken sets
+        // the time.
+        constexpr size_t kPart = 256;
+        const size_t parts = std::min(n / kPart, size_t(4 * workers.threads()));
         if (syncParts.size() < parts) syncParts.resize(parts);
-        std::atomic<size_t> posed{parts}; // parts from here on have their poses read
-        // Parts are taken from the last down, so the poses' part (numbered `parts`) goes first.
-        workers.Run(int(parts) + 1, [&](int part) {
-            if (size_t(part) == parts) {
-                constexpr size_t kAhead = 8;
-                for (size_t q = parts; q-- > 0;) {
-                    for (size_t k = n * q / parts, end = n * (q + 1) / parts; k < end; ++k) {
-                        if (k + kAhead < end) __builtin_prefetch(slotObjects[slots[k + kAhead]]);
-                        (void)slotObjects[slots[k]]->worldPoseVersion();
-                    }
-                    posed.store(q, std::memory_order_release);
-                }
-                return;
-            }
-            while (posed.load(std::memory_order_acquire) > size_t(part)) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            }
+        const uint16_t run = uint16_t(++poseRun << 8);
+        workers.Run(int(parts), [&](int part) {
             SyncPart& sp = syncParts[size_t(part)];
             sp.rest.clear();
             sp.dirty = false;
             sp.escapes = 0;
+            const uint16_t claim = uint16_t(run | part);
             const size_t end = n * size_t(part + 1) / parts;
             for (size_t k = n * size_t(part) / parts; k < end; ++k) {
                 ahead(k, end);
-                if (!SyncMoved(slots[k], sp)) sp.rest.push_back(slots[k]);
+                if (!SyncMoved(slots[k], sp, claim)) sp.rest.push_back(slots[k]);
             }
         });
         for (size_t part = 0; part < parts; ++part) {

@@ -357,7 +357,8 @@ struct PhysicsWorld::Impl {
         size_t items = 0;
     };
     std::vector<SyncPart> syncParts;
-    bool SyncMoved(uint32_t i, SyncPart& part);
+    uint8_t poseRun = 0; // tells one wide sync's claims on roots from the last one's
+    bool SyncMoved(uint32_t i, SyncPart& part, uint16_t claim);
     static physics::IndexPayload Payload(const Proxy& p);
     void BuildIndexes();
     void ActivateKinematicsNearBodies(float dt);

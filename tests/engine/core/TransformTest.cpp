@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace strat {
 namespace {
@@ -136,6 +137,162 @@ TEST(TransformTest, TenThousandDeepChainNeitherRecursesNorGoesQuadratic) {
     world.Destroy(root);
     world.Step(1.0f / 60);
     EXPECT_EQ(world.objectCount(), 0u);
+}
+
+// A child's position comes from its parent's matrix, whether or not that matrix was built: the
+// shortcut for a root parent must give the very same floats, or seeded runs drift.
+TEST(TransformTest, ChildPositionsAreTheParentMatrixsNumbersBitForBit) {
+    World world;
+    SceneObject* root = world.CreateObject("root");
+    SceneObject* mid = world.CreateObject("mid", root);
+    SceneObject* child = world.CreateObject("child", root);
+    SceneObject* deep = world.CreateObject("deep", mid);
+    child->SetLocalPosition({0.37f, -1.9f, 2.71f});
+    deep->SetLocalPosition({-3.3f, 0.1f, 7.7f});
+    mid->SetLocalPosition({1.1f, 0.3f, -0.7f});
+    mid->SetLocalRotation(math::Euler(13, 71, -5));
+    const auto expectExact = [](const SceneObject& o) {
+        const Vec3 expected = Vec3(o.parent()->localToWorld() * Vec4(o.localPosition(), 1));
+        EXPECT_EQ(o.position().x, expected.x) << o.name();
+        EXPECT_EQ(o.position().y, expected.y) << o.name();
+        EXPECT_EQ(o.position().z, expected.z) << o.name();
+    };
+    for (int k = 0; k < 20; ++k) {
+        SCOPED_TRACE(k);
+        root->SetLocalPosition({0.1f * float(k) - 3.7f, 11.3f, 1.0f / float(k + 3)});
+        root->SetLocalRotation(math::Euler(float(k) * 17.3f, float(k) * 41.9f, 3.1f));
+        root->SetLocalScale({1.7f, 0.6f + 0.1f * float(k), 2.3f});
+        // Odd rounds build the root's matrix before the children are read.
+        if (k % 2) (void)root->localToWorld();
+        (void)child->position();
+        (void)deep->position();
+        expectExact(*child);
+        expectExact(*mid);
+        expectExact(*deep);
+    }
+}
+
+TEST(TransformTest, AMoveMarksLeafAndBranchChildrenPastAStaleOne) {
+    World world;
+    SceneObject* root = world.CreateObject("root");
+    SceneObject* leafA = world.CreateObject("leafA", root);
+    SceneObject* branch = world.CreateObject("branch", root);
+    SceneObject* leafB = world.CreateObject("leafB", root);
+    SceneObject* twig = world.CreateObject("twig", branch);
+    SceneObject* tip = world.CreateObject("tip", twig);
+    for (SceneObject* o : {leafA, branch, leafB, twig, tip}) o->SetLocalPosition({0, 1, 0});
+    for (SceneObject* o : {leafA, leafB, tip}) (void)o->position();
+    leafA->SetLocalPosition({0, 3, 0}); // stale when the root moves: the walk goes on past it
+    const std::vector<SceneObject*> rest = {branch, leafB, twig, tip};
+    std::vector<uint64_t> before;
+    for (SceneObject* o : rest) before.push_back(o->worldPoseVersion());
+    root->SetLocalPosition({5, 0, 0});
+    for (SceneObject* o : {root, leafA, branch, leafB, twig, tip})
+        EXPECT_TRUE(o->worldPoseStale()) << o->name();
+    for (size_t k = 0; k < rest.size(); ++k)
+        EXPECT_NE(rest[k]->worldPoseVersion(), before[k]) << rest[k]->name();
+    ExpectNear(leafA->position(), {5, 3, 0});
+    ExpectNear(leafB->position(), {5, 1, 0});
+    ExpectNear(tip->position(), {5, 3, 0});
+}
+
+// Claims: one part of a pass holds a root, so only it writes below; the others leave stale
+// objects there alone, and a later pass takes the root over.
+TEST(TransformTest, SharedPoseRefreshCleansOnlyBelowRootsItsPartHolds) {
+    World world;
+    SceneObject* root = world.CreateObject("root");
+    SceneObject* child = world.CreateObject("child", root);
+    SceneObject* grandchild = world.CreateObject("grandchild", child);
+    SceneObject* other = world.CreateObject("other"); // another tree, free for any part
+    child->SetLocalPosition({1, 0, 0});
+    grandchild->SetLocalPosition({0, 1, 0});
+    constexpr uint16_t kPass1 = 1 << 8, kPass2 = 2 << 8;
+
+    root->SetLocalPosition({10, 0, 0});
+    other->SetLocalPosition({3, 0, 0});
+    EXPECT_TRUE(grandchild->RefreshPoseShared(kPass1 | 0)); // takes the root for part 0
+    for (SceneObject* o : {root, child, grandchild}) EXPECT_FALSE(o->worldPoseStale()) << o->name();
+    EXPECT_TRUE(child->RefreshPoseShared(kPass1 | 3)); // clean: true whoever holds the root
+    EXPECT_TRUE(other->RefreshPoseShared(kPass1 | 3));
+    EXPECT_FALSE(other->worldPoseStale());
+
+    root->SetLocalPosition({20, 0, 0});
+    EXPECT_FALSE(child->RefreshPoseShared(kPass1 | 1)); // part 0 holds it in this pass
+    EXPECT_FALSE(grandchild->RefreshPoseShared(kPass1 | 3));
+    for (SceneObject* o : {root, child, grandchild}) EXPECT_TRUE(o->worldPoseStale()) << o->name();
+    EXPECT_TRUE(child->RefreshPoseShared(kPass1 | 0));
+    EXPECT_FALSE(child->worldPoseStale());
+    EXPECT_TRUE(grandchild->worldPoseStale()); // only the chain asked for is cleaned
+
+    root->SetLocalPosition({30, 0, 0});
+    EXPECT_TRUE(grandchild->RefreshPoseShared(kPass2 | 1)); // a new pass: any part may take it
+    ExpectNear(grandchild->position(), {31, 1, 0});
+    root->SetLocalPosition({40, 0, 0});
+    EXPECT_FALSE(grandchild->RefreshPoseShared(kPass2 | 0));
+    EXPECT_TRUE(grandchild->worldPoseStale());
+}
+
+// Several threads cleaning one forest, parts interleaved so that they meet under the same roots:
+// every pose ends as one thread would have made it, bit for bit.
+TEST(TransformTest, PosesCleanedOnSeveralThreadsMatchOneThread) {
+    struct Forest {
+        World world;
+        std::vector<SceneObject*> all;
+        explicit Forest(int roots) {
+            for (int r = 0; r < roots; ++r) {
+                SceneObject* root = world.CreateObject("r");
+                all.push_back(root);
+                for (int c = 0; c < 3; ++c) {
+                    SceneObject* child = world.CreateObject("c", root);
+                    child->SetLocalPosition({float(c), 0.5f, -1});
+                    child->SetLocalRotation(math::Euler(0, 30.0f * float(c), 10));
+                    all.push_back(child);
+                    for (int g = 0; g < 2; ++g) {
+                        SceneObject* leaf = world.CreateObject("g", child);
+                        leaf->SetLocalPosition({0.25f, float(g), 2});
+                        all.push_back(leaf);
+                    }
+                }
+            }
+        }
+        void Move(int round) {
+            for (size_t i = 0; i < all.size(); i += 10) {
+                SceneObject* root = all[i];
+                if ((i / 10 + size_t(round)) % 3 == 0) continue; // some trees stay put
+                root->SetLocalPosition({float(i) * 0.3f, float(round), 1.5f});
+                root->SetLocalRotation(math::Euler(float(round) * 7, float(i), 0));
+                root->SetLocalScale({1, 1.5f, 0.75f});
+                all[i + 1 + size_t(round) % 9]->SetLocalPosition({float(round), 0, 0});
+            }
+        }
+    };
+    constexpr int kRoots = 300, kThreads = 4;
+    Forest one(kRoots), many(kRoots);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        one.Move(round);
+        many.Move(round);
+        for (SceneObject* o : one.all) (void)o->position();
+        std::vector<std::vector<SceneObject*>> left(kThreads);
+        std::vector<std::thread> threads;
+        const uint16_t pass = uint16_t((round + 1) << 8);
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                // Deepest first, every kThreads-th object: each tree is shared by all parts.
+                for (size_t i = many.all.size(); i-- > 0;)
+                    if (int(i % kThreads) == t && !many.all[i]->RefreshPoseShared(uint16_t(pass | t)))
+                        left[size_t(t)].push_back(many.all[i]);
+            });
+        for (std::thread& th : threads) th.join();
+        // What the parts left goes through the pass on one thread, as the physics sync does.
+        for (const auto& l : left)
+            for (SceneObject* o : l) (void)o->position();
+        for (size_t i = 0; i < one.all.size(); ++i) {
+            const Vec3 a = one.all[i]->position(), b = many.all[i]->position();
+            const Quat qa = one.all[i]->rotation(), qb = many.all[i]->rotation();
+            ASSERT_TRUE(a == b && qa == qb) << i;
+        }
+    }
 }
 
 } // namespace
