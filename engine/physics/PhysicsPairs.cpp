@@ -256,7 +256,10 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
     const double* odo = odometer.data();
     for (size_t k = first; k < last; ++k) {
         const TriggerQuery& tq = queries[k];
-        if (tq.list && settledOf[tq.slot] != tq.serial) continue; // left its grown box, or gone
+        // A settled trigger's query names its serial (its list may be empty, even null); one that
+        // left its grown box, or is gone, is skipped.
+        const bool settledQuery = tq.serial != 0;
+        if (settledQuery && settledOf[tq.slot] != tq.serial) continue;
         // The next settled trigger's kept answers are asked for while this one is tested.
         if (k + 1 < last && queries[k + 1].known)
             for (uint32_t h = 0, e = std::min<uint32_t>(queries[k + 1].count, 16); h < e; h += 2)
@@ -278,7 +281,7 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         // Loose candidates by box; for a loose trigger, the settled ones by their grown boxes
         // too, which must still be settled and meet the box (kept without a branch).
         size_t cands = 0, settledN = 0;
-        if (!tq.list) {
+        if (!settledQuery) {
             if (!tq.fromStatic) cands = staticIndex.Collect(qb, mask, part.candidates, cands);
             cands = codeIndex.Collect(qb, mask, part.candidates, cands);
             cands = bodyIndex.Collect(qb, mask, part.candidates, cands);
@@ -295,7 +298,7 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         }
         for (size_t h = settledN; h < cands; ++h) near[m++] = part.candidates[h];
         uint64_t* keys = room(m + tq.count);
-        if (tq.list) {
+        if (settledQuery) {
             // A settled trigger's own candidates, found at the settling with the tests that hold
             // while both stay settled. Each answer is kept with the gap its test measured (the
             // boxes' gap while they do not meet): until the two shapes have moved that far in
@@ -351,7 +354,7 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         }
         // A settled trigger's list is by serial, so its pairs come sorted unless loose ones
         // joined them.
-        if (!tq.list || keptSettled != n) SortKeys(keys, keys + n);
+        if (!settledQuery || keptSettled != n) SortKeys(keys, keys + n);
         physics::ReserveGrowing(part.raw, start + n);
         part.raw.resize(start + n);
         Pair* out = part.raw.data() + start;

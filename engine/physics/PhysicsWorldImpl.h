@@ -259,7 +259,7 @@ struct PhysicsWorld::Impl {
         const physics::IndexItem* const* list;
         Candidate* known; // beside `list`
         uint32_t count;
-        uint32_t slot, serial; // a settled trigger's, checked each step without its item
+        uint32_t slot, serial; // a settled trigger's, checked each step without its item (0: loose)
     };
     // The settled triggers' queries (kept from the settling, in index order), then the loose
     // triggers' (made each step).

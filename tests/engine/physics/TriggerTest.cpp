@@ -619,6 +619,20 @@ TEST_F(TriggerTest, DeliveryOrderIsTheSameEveryRun) {
 // Pairs are kept between steps while colliders stay near where they were: whatever moves slowly,
 // jumps, darts, grows, changes layer or comes and goes, the pairs heard after every step, and an
 // overlap query, must be those that testing every two colliders finds.
+// A trigger that settled with no candidates at all and then goes: a solid that arrives where it
+// was in the same step must not pair with it (its kept query is stale, not a loose one).
+TEST_F(TriggerTest, ALoneTriggerThatGoesFindsNothingAfterwards) {
+    SceneObject* eye = Object("Eye", {0, 0, 0});
+    Sphere(eye, 1, true);
+    Ticks(2); // settled, alone
+    world.Destroy(eye);
+    SceneObject* rock = Object("Rock", {0.5f, 0, 0});
+    Sphere(rock, 0.5f);
+    TriggerSpy* rockSpy = Spy(rock);
+    Ticks(2);
+    EXPECT_EQ(rockSpy->enters, 0);
+}
+
 // A capsule that turns or grows about a still centre: its end reaches a sight that its centre
 // never comes nearer to, and the sight must see it on the step the shapes first overlap.
 TEST_F(TriggerTest, CapsuleEndThatTurnsOrGrowsIntoASightIsSeen) {
