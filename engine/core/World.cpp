@@ -790,17 +790,26 @@ void World::TimePhase(Phase p, std::chrono::steady_clock::time_point& t0) {
     t0 = t1;
 }
 
-namespace {
-// Hook lists point all over the heap: nearly all of a pass's own cost is the miss on each
-// component's vtable pointer and started flag, so the pass asks for the entries a few ahead.
-// Both lie in the component's first 64 bytes, which may straddle two cache lines.
-constexpr size_t kHookAhead = 8;
-inline void PrefetchHooked(const Component* c) {
-    if (!c) return;
-    __builtin_prefetch(c);
-    __builtin_prefetch(reinterpret_cast<const char*>(c) + 63);
+// A pass's own cost is the miss on each component's first bytes (vtable pointer, started flag)
+// and, in the hook, on its object. So it asks for the component a few entries ahead and, once
+// that has arrived, for the object the component points to.
+template <void (Component::*Hook)()>
+void World::RunHookPass(int hook) {
+    constexpr size_t kAhead = 16;      // the component
+    constexpr size_t kObjectAhead = 8; // its object, read through the component fetched 8 ago
+    std::vector<Component*>& list = hookLists_[size_t(hook)];
+    const size_t n = list.size(); // what goes live during the pass waits for the next one
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            if (const Component* ahead = list[i + kAhead]) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
+        if (i + kObjectAhead < n)
+            if (const Component* ahead = list[i + kObjectAhead]) __builtin_prefetch(ahead->object_);
+        if (Component* c = list[i]; c && c->started_) (c->*Hook)();
+    }
 }
-} // namespace
 
 void World::RunPhysicsTicks() {
     const float frameDelta = time_.deltaTime;
@@ -815,12 +824,7 @@ void World::RunPhysicsTicks() {
         time_.deltaTime = time_.fixedDeltaTime;
         time_.fixedTime += fixed;
         RunStarts(); // what went live in the previous tick's reports
-        auto& list = hookLists_[2];
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kHookAhead < n) PrefetchHooked(list[i + kHookAhead]);
-            if (Component* c = list[i]; c && c->started_) c->OnPhysicsTick();
-        }
+        RunHookPass<&Component::OnPhysicsTick>(2);
         ResumeRoutines(WaitKind::PhysicsTick);
         RunStarts(); // a bullet spawned by a physics tick starts before its first contact
         for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnPhysicsStep(time_.fixedDeltaTime);
@@ -866,27 +870,13 @@ void World::Step(float realSeconds) {
 
     phase_ = Phase::Tick;
     RunStarts(); // went live during physics
-    {
-        auto& list = hookLists_[0];
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kHookAhead < n) PrefetchHooked(list[i + kHookAhead]);
-            if (Component* c = list[i]; c && c->started_) c->OnTick();
-        }
-    }
+    RunHookPass<&Component::OnTick>(0);
     ResumeRoutines(WaitKind::Ready);
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnUpdate(time_.deltaTime);
     TimePhase(Phase::Tick, t0);
 
     phase_ = Phase::Late;
-    {
-        auto& list = hookLists_[1];
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kHookAhead < n) PrefetchHooked(list[i + kHookAhead]);
-            if (Component* c = list[i]; c && c->started_) c->OnLateTick();
-        }
-    }
+    RunHookPass<&Component::OnLateTick>(1);
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnLateUpdate(time_.deltaTime);
     TimePhase(Phase::Late, t0);
 

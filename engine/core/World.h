@@ -318,6 +318,8 @@ private:
     void RefreshActiveCounted(SceneObject& o, bool parentActive);
     size_t ActiveBelow(const SceneObject& o);
     void RunPhysicsTicks();
+    template <void (Component::*Hook)()>
+    void RunHookPass(int hook);
     void ResumeRoutines(WaitKind kind);
     void Resume(Routine::Handle h);
     void CompactRoutines();
