@@ -440,6 +440,8 @@ void World::ListHooks(Component& c) {
         if ((hooks & (1u << k)) && c.hookIndex_[k] < 0) {
             c.hookIndex_[k] = static_cast<int32_t>(hookLists_[k].size());
             hookLists_[k].push_back(&c);
+            hookObjects_[k].resize(hookLists_[k].size(), nullptr);
+            hookObjects_[k].back() = c.object_;
         }
 }
 
@@ -447,6 +449,7 @@ void World::UnlistHooks(Component& c) {
     for (int k = 0; k < 3; ++k)
         if (c.hookIndex_[k] >= 0) {
             hookLists_[k][c.hookIndex_[k]] = nullptr;
+            if (size_t(c.hookIndex_[k]) < hookObjects_[k].size()) hookObjects_[k][c.hookIndex_[k]] = nullptr;
             c.hookIndex_[k] = -1;
             hookHoles_ = true;
         }
@@ -468,13 +471,17 @@ void World::CompactHooks() {
             hookHoles_ = true;
             continue;
         }
+        auto& objects = hookObjects_[k];
+        objects.resize(list.size(), nullptr);
         size_t w = first;
         for (size_t r = first; r < list.size(); ++r)
             if (list[r]) {
                 list[r]->hookIndex_[k] = static_cast<int32_t>(w);
+                objects[w] = list[r]->object_;
                 list[w++] = list[r];
             }
         list.resize(w);
+        objects.resize(w);
     }
 }
 
@@ -790,23 +797,27 @@ void World::TimePhase(Phase p, std::chrono::steady_clock::time_point& t0) {
     t0 = t1;
 }
 
-// A pass's own cost is the miss on each component's first bytes (vtable pointer, started flag)
-// and, in the hook, on its object. So it asks for the component a few entries ahead and, once
-// that has arrived, for the object the component points to.
+// A pass's own cost is the miss on each component's first bytes (vtable pointer, started flag),
+// and the hook's first is on its object. So the pass asks for both a few entries ahead, the
+// object from the list's copy of the component's pointer: no wait on the component for it.
 template <void (Component::*Hook)()>
 void World::RunHookPass(int hook) {
-    constexpr size_t kAhead = 16;      // the component
-    constexpr size_t kObjectAhead = 8; // its object, read through the component fetched 8 ago
+    constexpr size_t kAhead = 16;
     std::vector<Component*>& list = hookLists_[size_t(hook)];
+    const std::vector<SceneObject*>& objects = hookObjects_[size_t(hook)];
     const size_t n = list.size(); // what goes live during the pass waits for the next one
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n)
+        if (i + kAhead < n) {
             if (const Component* ahead = list[i + kAhead]) {
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
             }
-        if (i + kObjectAhead < n)
-            if (const Component* ahead = list[i + kObjectAhead]) __builtin_prefetch(ahead->object_);
+            if (i + kAhead < objects.size())
+                if (const SceneObject* o = objects[i + kAhead]) {
+                    __builtin_prefetch(o);
+                    __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+                }
+        }
         if (Component* c = list[i]; c && c->started_) (c->*Hook)();
     }
 }
