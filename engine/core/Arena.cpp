@@ -87,7 +87,7 @@ void* Arena::Allocate(size_t size) {
 void Arena::Free(void* p, size_t size) noexcept {
     if (!p) return;
     if (size > kMaxBlock) {
-        ::operator delete(p, size);
+        PlainDelete(p, size);
         return;
     }
     const size_t bytes = BlockBytes(size ? size : 1);
@@ -142,9 +142,9 @@ void FreeHugeArray(void* p, size_t bytes, size_t align) noexcept {
         return;
     }
     if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
-        ::operator delete(p, bytes, std::align_val_t(align));
+        PlainDelete(p, bytes, std::align_val_t(align));
     else
-        ::operator delete(p, bytes);
+        PlainDelete(p, bytes);
 }
 
 } // namespace strat

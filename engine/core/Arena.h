@@ -24,6 +24,23 @@
 
 namespace strat {
 
+// Plain delete with the size where the compiler has sized deallocation (the sanitizer then
+// checks the pair), without it elsewhere.
+inline void PlainDelete(void* p, [[maybe_unused]] size_t size) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, size);
+#else
+    ::operator delete(p);
+#endif
+}
+inline void PlainDelete(void* p, [[maybe_unused]] size_t size, std::align_val_t align) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, size, align);
+#else
+    ::operator delete(p, align);
+#endif
+}
+
 // Huge-page backed memory straight from the system: `bytes` rounded up to 2 MB, 2 MB aligned.
 // Null when the system refuses.
 void* MapHugeBlock(size_t bytes);

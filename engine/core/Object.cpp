@@ -53,9 +53,9 @@ Object::~Object() {
 #if STRAT_ARENA_PLAIN_NEW
 void* Object::operator new(std::size_t size) { return ::operator new(size); }
 void* Object::operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-void Object::operator delete(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
+void Object::operator delete(void* p, std::size_t size) noexcept { PlainDelete(p, size); }
 void Object::operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-    ::operator delete(p, size, align);
+    PlainDelete(p, size, align);
 }
 #else
 void* Object::operator new(std::size_t size) { return ObjectArena().Allocate(size); }
@@ -68,7 +68,7 @@ void Object::operator delete(void* p, std::size_t size, std::align_val_t align) 
     if (std::size_t(align) <= Arena::kGrain)
         ObjectArena().Free(p, size);
     else
-        ::operator delete(p, size, align);
+        PlainDelete(p, size, align);
 }
 #endif
 
