@@ -145,9 +145,7 @@ TEST(ArenaTest, ObjectsAndComponentsGiveTheirMemoryBack) {
         world.Destroy(m);
         world.Step(0.02f);
         Marker* again = unit->AddComponent<Marker>();
-        if (!STRAT_ARENA_PLAIN_NEW) {
-            EXPECT_EQ(Addr(again), old);
-        }
+        if (!STRAT_ARENA_PLAIN_NEW) { EXPECT_EQ(Addr(again), old); }
         EXPECT_EQ(unit->GetComponent<Marker>(), again);
     }
     EXPECT_EQ(arena.liveBlocks(), before);
