@@ -90,16 +90,18 @@ private:
     friend class World;
     friend struct ValidateProbe; // tests break the bookkeeping on purpose
     friend class SceneObject;
+    // First, in the Object part's tail padding: with the vtable pointer these are what the
+    // hook passes and the start pass read, so they share the object's first 32 bytes.
+    bool started_ = false;
+    bool live_ = false; // OnEnabled ran and OnDisabled has not: listed in the hook lists
+    bool enabled_ = true;
+    bool destroyQueued_ = false;
     SceneObject* object_ = nullptr;
     World* world_ = nullptr; // the object's
     const ComponentType* type_ = nullptr;
-    bool enabled_ = true;
     bool created_ = false;
-    bool live_ = false;    // OnEnabled ran and OnDisabled has not: listed in the hook lists
     bool noticed_ = false; // systems heard OnComponentLive and not yet OnComponentDormant
-    bool started_ = false;
     bool startQueued_ = false;
-    bool destroyQueued_ = false;
     int32_t hookIndex_[3] = {-1, -1, -1};
     uint32_t typeIndex_ = UINT32_MAX;       // place in the world's by-class list; UINT32_MAX: not listed
     std::vector<Routine::Handle> routines_; // live until the world compacts them

@@ -1,5 +1,6 @@
 #include "engine/core/Object.h"
 
+#include "engine/core/Arena.h"
 #include "engine/core/RefCache.h"
 
 #include <vector>
@@ -48,6 +49,28 @@ Object::~Object() {
     t.freeHead = slot_;
     ++detail::gHandleReleases;
 }
+
+#if STRAT_ARENA_PLAIN_NEW
+void* Object::operator new(std::size_t size) { return ::operator new(size); }
+void* Object::operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+void Object::operator delete(void* p, std::size_t size) noexcept { PlainDelete(p, size); }
+void Object::operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+    PlainDelete(p, size, align);
+}
+#else
+void* Object::operator new(std::size_t size) { return ObjectArena().Allocate(size); }
+void* Object::operator new(std::size_t size, std::align_val_t align) {
+    if (std::size_t(align) <= Arena::kGrain) return ObjectArena().Allocate(size);
+    return ::operator new(size, align);
+}
+void Object::operator delete(void* p, std::size_t size) noexcept { ObjectArena().Free(p, size); }
+void Object::operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+    if (std::size_t(align) <= Arena::kGrain)
+        ObjectArena().Free(p, size);
+    else
+        PlainDelete(p, size, align);
+}
+#endif
 
 namespace detail {
 void* CastSlow(Object* o, CastCache& cache, void* (*probe)(Object*)) {

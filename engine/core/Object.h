@@ -2,7 +2,9 @@
 // Base of scene objects and components, and the generational handles that refer to them.
 // A handle is (slot, generation); slot 0 is null. When an object is really destroyed (end of
 // frame) its slot's generation moves on, so every handle to it reads empty from then on.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -23,6 +25,15 @@ public:
     // kSceneObjectCastType, a ComponentType's id once the component is attached, 0 before.
     uint32_t castType() const { return castType_; }
     bool isSceneObject() const;
+
+    // Scene objects and components come from the object arena (Arena.h): what is made together
+    // lies together, on huge pages. Deletion passes the concrete class's size back.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t align);
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept;
+    static void operator delete(void*, void*) noexcept {}
 
 private:
     friend class SceneObject;

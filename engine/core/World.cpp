@@ -440,6 +440,8 @@ void World::ListHooks(Component& c) {
         if ((hooks & (1u << k)) && c.hookIndex_[k] < 0) {
             c.hookIndex_[k] = static_cast<int32_t>(hookLists_[k].size());
             hookLists_[k].push_back(&c);
+            hookObjects_[k].resize(hookLists_[k].size(), nullptr);
+            hookObjects_[k].back() = c.object_;
         }
 }
 
@@ -447,6 +449,7 @@ void World::UnlistHooks(Component& c) {
     for (int k = 0; k < 3; ++k)
         if (c.hookIndex_[k] >= 0) {
             hookLists_[k][c.hookIndex_[k]] = nullptr;
+            if (size_t(c.hookIndex_[k]) < hookObjects_[k].size()) hookObjects_[k][c.hookIndex_[k]] = nullptr;
             c.hookIndex_[k] = -1;
             hookHoles_ = true;
         }
@@ -468,13 +471,17 @@ void World::CompactHooks() {
             hookHoles_ = true;
             continue;
         }
+        auto& objects = hookObjects_[k];
+        objects.resize(list.size(), nullptr);
         size_t w = first;
         for (size_t r = first; r < list.size(); ++r)
             if (list[r]) {
                 list[r]->hookIndex_[k] = static_cast<int32_t>(w);
+                objects[w] = list[r]->object_;
                 list[w++] = list[r];
             }
         list.resize(w);
+        objects.resize(w);
     }
 }
 
@@ -790,17 +797,30 @@ void World::TimePhase(Phase p, std::chrono::steady_clock::time_point& t0) {
     t0 = t1;
 }
 
-namespace {
-// Hook lists point all over the heap: nearly all of a pass's own cost is the miss on each
-// component's vtable pointer and started flag, so the pass asks for the entries a few ahead.
-// Both lie in the component's first 64 bytes, which may straddle two cache lines.
-constexpr size_t kHookAhead = 8;
-inline void PrefetchHooked(const Component* c) {
-    if (!c) return;
-    __builtin_prefetch(c);
-    __builtin_prefetch(reinterpret_cast<const char*>(c) + 63);
+// A pass's own cost is the miss on each component's first bytes (vtable pointer, started flag),
+// and the hook's first is on its object. So the pass asks for both a few entries ahead, the
+// object from the list's copy of the component's pointer: no wait on the component for it.
+template <void (Component::*Hook)()>
+void World::RunHookPass(int hook) {
+    constexpr size_t kAhead = 16;
+    std::vector<Component*>& list = hookLists_[size_t(hook)];
+    const std::vector<SceneObject*>& objects = hookObjects_[size_t(hook)];
+    const size_t n = list.size(); // what goes live during the pass waits for the next one
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            if (const Component* ahead = list[i + kAhead]) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
+            if (i + kAhead < objects.size())
+                if (const SceneObject* o = objects[i + kAhead]) {
+                    __builtin_prefetch(o);
+                    __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+                }
+        }
+        if (Component* c = list[i]; c && c->started_) (c->*Hook)();
+    }
 }
-} // namespace
 
 void World::RunPhysicsTicks() {
     const float frameDelta = time_.deltaTime;
@@ -815,12 +835,7 @@ void World::RunPhysicsTicks() {
         time_.deltaTime = time_.fixedDeltaTime;
         time_.fixedTime += fixed;
         RunStarts(); // what went live in the previous tick's reports
-        auto& list = hookLists_[2];
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kHookAhead < n) PrefetchHooked(list[i + kHookAhead]);
-            if (Component* c = list[i]; c && c->started_) c->OnPhysicsTick();
-        }
+        RunHookPass<&Component::OnPhysicsTick>(2);
         ResumeRoutines(WaitKind::PhysicsTick);
         RunStarts(); // a bullet spawned by a physics tick starts before its first contact
         for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnPhysicsStep(time_.fixedDeltaTime);
@@ -866,27 +881,13 @@ void World::Step(float realSeconds) {
 
     phase_ = Phase::Tick;
     RunStarts(); // went live during physics
-    {
-        auto& list = hookLists_[0];
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kHookAhead < n) PrefetchHooked(list[i + kHookAhead]);
-            if (Component* c = list[i]; c && c->started_) c->OnTick();
-        }
-    }
+    RunHookPass<&Component::OnTick>(0);
     ResumeRoutines(WaitKind::Ready);
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnUpdate(time_.deltaTime);
     TimePhase(Phase::Tick, t0);
 
     phase_ = Phase::Late;
-    {
-        auto& list = hookLists_[1];
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kHookAhead < n) PrefetchHooked(list[i + kHookAhead]);
-            if (Component* c = list[i]; c && c->started_) c->OnLateTick();
-        }
-    }
+    RunHookPass<&Component::OnLateTick>(1);
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnLateUpdate(time_.deltaTime);
     TimePhase(Phase::Late, t0);
 

@@ -318,6 +318,8 @@ private:
     void RefreshActiveCounted(SceneObject& o, bool parentActive);
     size_t ActiveBelow(const SceneObject& o);
     void RunPhysicsTicks();
+    template <void (Component::*Hook)()>
+    void RunHookPass(int hook);
     void ResumeRoutines(WaitKind kind);
     void Resume(Routine::Handle h);
     void CompactRoutines();
@@ -339,6 +341,8 @@ private:
     size_t inPlay_ = 0;                 // of objects_, those active in the tree
     std::vector<size_t> freeObjectSlots_;
     std::array<std::vector<Component*>, 3> hookLists_;
+    // Beside each list, each entry's object (null at holes), which the passes ask for ahead.
+    std::array<std::vector<SceneObject*>, 3> hookObjects_;
     bool hookHoles_ = false;
     std::vector<Component*> startQueue_;
     std::vector<RefBase> destroyQueue_;
