@@ -135,7 +135,7 @@ void Impl::Settle() {
     const size_t count = settledQueries.size();
     const size_t parts =
         std::clamp<size_t>(count / kQueriesPerPart, 1,
-                           size_t(workers.threads() > 1 && count >= 2048 ? 4 * workers.threads() : 1));
+                           size_t(workers.threads() > 1 && count >= 1024 ? 4 * workers.threads() : 1));
     if (pairParts.size() < parts) pairParts.resize(parts);
     if (settledLists.size() < parts) settledLists.resize(parts);
     if (settledKnown.size() < parts) settledKnown.resize(parts);

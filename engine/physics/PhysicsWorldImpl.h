@@ -348,8 +348,11 @@ struct PhysicsWorld::Impl {
     void Reshape(Proxy& p, const SceneObject& o) const;
     // A sync over many proxies: each part's share of dirty indexes (by Mover) and the proxies
     // it left to SyncProxy; in an index build, where the part's items go.
-    // Below kWideSync proxies, waking the workers costs more than they save.
-    static constexpr size_t kSyncPerPart = 1024, kWideSync = 8192;
+    // Below kWideSync proxies, waking the workers costs more than they save. From about a
+    // thousand units up the sync and the pair search both go to the workers: either one alone
+    // lost more to lines moving between cores (the other phase reading what it wrote) than it
+    // saved.
+    static constexpr size_t kWideSync = 2048;
     struct alignas(64) SyncPart { // written as each part runs: one cache line each
         bool dirty = false;
         uint32_t escapes = 0;
@@ -364,7 +367,7 @@ struct PhysicsWorld::Impl {
     void ActivateKinematicsNearBodies(float dt);
     void FindPairs();
     // Enough work for the workers, judged by the last step: its triggers and pairs.
-    bool WideStep() const { return size_t(liveTriggers) + prev.size() >= 8192; }
+    bool WideStep() const { return size_t(liveTriggers) + prev.size() >= 2048; }
     void QueryPart(PairPart& part, size_t first, size_t last);
     void Diff();
     // Merges prev[i, prevEnd) with cur[j, curEnd) into enters (with their late marks), stays
