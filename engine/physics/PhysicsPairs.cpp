@@ -70,11 +70,7 @@ void Impl::BuildLoose() {
     constexpr size_t kAhead = 8;
     const size_t n = looseSlots.size();
     for (size_t k = 0; k < n; ++k) {
-        if (k + kAhead < n) {
-            const char* ahead = reinterpret_cast<const char*>(&proxies[looseSlots[k + kAhead]]);
-            for (size_t line = 0; line < sizeof(Proxy) && line < 256; line += 64)
-                __builtin_prefetch(ahead + line);
-        }
+        if (k + kAhead < n) AskForRecord(looseSlots[k + kAhead]);
         const uint32_t i = looseSlots[k];
         const Proxy& p = proxies[i];
         if (!p.meshEmpty && physics::SpatialIndex::Placeable(p.layer, p.box))
@@ -106,11 +102,7 @@ void Impl::Settle() {
     const size_t n = liveSlots.size();
     constexpr size_t kAhead = 4;
     for (size_t k = 0; k < n; ++k) {
-        if (k + kAhead < n) {
-            const char* ahead = reinterpret_cast<const char*>(&proxies[liveSlots[k + kAhead]]);
-            for (size_t line = 0; line < sizeof(Proxy) && line < 256; line += 64)
-                __builtin_prefetch(ahead + line);
-        }
+        if (k + kAhead < n) AskForRecord(liveSlots[k + kAhead]);
         const uint32_t i = liveSlots[k];
         const Proxy& p = proxies[i];
         if (p.collider && in(i, p, p.mover))

@@ -237,6 +237,11 @@ struct PhysicsWorld::Impl {
     void Settle();
     std::vector<uint32_t> looseSlots; // live proxies not settled, by slot, for BuildLoose
     void BuildLoose();
+    // Asks for the lines of a proxy's record that an index build reads (all but the Bullet side).
+    void AskForRecord(uint32_t i) const {
+        const char* p = reinterpret_cast<const char*>(&proxies[i]);
+        for (size_t line = 0; line < sizeof(Proxy) && line < 256; line += 64) __builtin_prefetch(p + line);
+    }
 
     std::vector<Pair> prev, cur, enters, stays, exits;
     std::vector<uint8_t> enterLate; // per entry of `enters`: only receivers new to the pair hear it
