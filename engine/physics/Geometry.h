@@ -58,40 +58,42 @@ bool RayShape(const ShapeGeo& s, const Vec3& origin, const Vec3& dir, float maxD
 
 bool OverlapSlow(const ShapeGeo& a, const ShapeGeo& b);
 
+// For two spheres or capsules, the squared distance between their cores (a centre or a
+// segment), which their radii then cover; false for other kinds.
+inline bool CoreDist2(const ShapeGeo& a, const ShapeGeo& b, float& d2) {
+    const bool aSphere = a.kind == ShapeKind::Sphere, bSphere = b.kind == ShapeKind::Sphere;
+    if (aSphere && bSphere) {
+        const Vec3 d = a.center - b.center;
+        d2 = glm::dot(d, d);
+    } else if (aSphere && b.kind == ShapeKind::Capsule) {
+        d2 = PointSegmentDist2(a.center, b.segA(), b.segB());
+    } else if (a.kind == ShapeKind::Capsule && bSphere) {
+        d2 = PointSegmentDist2(b.center, a.segA(), a.segB());
+    } else if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Capsule) {
+        d2 = SegmentSegmentDist2(a.segA(), a.segB(), b.segA(), b.segB());
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The pairs that trigger volumes meet most (spheres and capsules) are tested inline.
 inline bool Overlap(const ShapeGeo& a, const ShapeGeo& b) {
-    if (a.kind == ShapeKind::Sphere) {
-        const float r = a.radius + b.radius;
-        if (b.kind == ShapeKind::Sphere) {
-            const Vec3 d = a.center - b.center;
-            return glm::dot(d, d) < r * r;
-        }
-        if (b.kind == ShapeKind::Capsule) return PointSegmentDist2(a.center, b.segA(), b.segB()) < r * r;
-    } else if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Sphere) {
-        const float r = a.radius + b.radius;
-        return PointSegmentDist2(b.center, a.segA(), a.segB()) < r * r;
-    }
-    return OverlapSlow(a, b);
+    float d2;
+    if (!CoreDist2(a, b, d2)) return OverlapSlow(a, b);
+    const float r = a.radius + b.radius;
+    return d2 < r * r;
 }
 
 // Overlap(a, b), and for spheres and capsules the surfaces' distance from turning the answer
 // over: the gap between them, or how deep they overlap. -1 where that is not known (boxes).
 inline bool OverlapGap(const ShapeGeo& a, const ShapeGeo& b, float& gap) {
     float d2;
-    const float r = a.radius + b.radius;
-    if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Sphere) {
-        const Vec3 d = a.center - b.center;
-        d2 = glm::dot(d, d);
-    } else if (a.kind == ShapeKind::Sphere && b.kind == ShapeKind::Capsule) {
-        d2 = PointSegmentDist2(a.center, b.segA(), b.segB());
-    } else if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Sphere) {
-        d2 = PointSegmentDist2(b.center, a.segA(), a.segB());
-    } else if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Capsule) {
-        d2 = SegmentSegmentDist2(a.segA(), a.segB(), b.segA(), b.segB());
-    } else {
+    if (!CoreDist2(a, b, d2)) {
         gap = -1;
-        return Overlap(a, b);
+        return OverlapSlow(a, b);
     }
+    const float r = a.radius + b.radius;
     gap = std::abs(std::sqrt(d2) - r);
     return d2 < r * r;
 }

@@ -266,10 +266,6 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
         const uint32_t mask = matrix[q.layer];
         size_t n = 0, keptSettled = 0;
         uint32_t meshes = 0;
-        const auto room = [&](size_t need) -> uint64_t* {
-            if (part.keys.size() < need) part.keys.resize(std::max(part.keys.size() * 2, need));
-            return part.keys.data();
-        };
         // Loose candidates by box; for a loose trigger, the settled ones by their grown boxes
         // too, which must still be settled and meet the box (kept without a branch).
         size_t cands = 0, settledN = 0;
@@ -289,12 +285,13 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
             m += size_t((settledOf[it->id] == it->data.serial) & physics::SpatialIndex::Meets(*it, qb));
         }
         for (size_t h = settledN; h < cands; ++h) near[m++] = part.candidates[h];
-        uint64_t* keys = room(m + tq.count);
+        if (part.keys.size() < m + tq.count) part.keys.resize(std::max(part.keys.size() * 2, m + tq.count));
+        uint64_t* keys = part.keys.data();
         if (settledQuery) {
             // A settled trigger's own candidates, found at the settling with the tests that hold
-            // while both stay settled. Each answer is kept with the gap its test measured (the
-            // boxes' gap while they do not meet): until the two shapes have moved that far in
-            // all, it cannot have turned, and the candidate's item is not read.
+            // while both stay settled. Each answer is kept with the gap its test measured: until
+            // the two shapes have moved that far in all, it cannot have turned, and the
+            // candidate's item is not read.
             const double qMoved = odo[slot];
             for (uint32_t h = 0; h < tq.count; ++h) {
                 Candidate& e = tq.known[h];

@@ -38,6 +38,15 @@ struct PoolTest : ::testing::Test {
         return t;
     }
     SceneObject* Holder(const char* key) { return world.FindObject(std::string("[POOLS]/Pool:") + key); }
+    // An object that no pool made, handed back: only deactivated, never queued for `type`.
+    void ExpectOnlyDeactivated(SceneObject* stray, PoolType type) {
+        stray->AddComponent<PoolSpy>();
+        pools.Despawn(stray);
+        EXPECT_FALSE(stray->activeSelf());
+        EXPECT_EQ(stray->parent(), nullptr);
+        EXPECT_EQ(stray->GetComponent<PoolSpy>()->despawns, 0);
+        EXPECT_NE(pools.Spawn(type, coin, {}, {}), stray);
+    }
 };
 
 TEST_F(PoolTest, ConstructionMakesOneHolderPerKeyUnderOneRoot) {
@@ -98,13 +107,7 @@ TEST_F(PoolTest, KeylessDespawnReturnsOnlyToThePoolThatMadeTheCopy) {
     EXPECT_EQ(pools.Spawn(PoolType::Bullets, coin, {}, {}), bullet);
 
     // An object that no pool made is only deactivated.
-    SceneObject* stray = world.CreateObject("Stray");
-    stray->AddComponent<PoolSpy>();
-    pools.Despawn(stray);
-    EXPECT_FALSE(stray->activeSelf());
-    EXPECT_EQ(stray->parent(), nullptr);
-    EXPECT_EQ(stray->GetComponent<PoolSpy>()->despawns, 0);
-    EXPECT_NE(pools.Spawn(PoolType::Entities, coin, {}, {}), stray);
+    ExpectOnlyDeactivated(world.CreateObject("Stray"), PoolType::Entities);
 }
 
 // Handles are reused once their object is gone: a newcomer in a lost copy's or template's place
@@ -125,12 +128,7 @@ TEST_F(PoolHandleReuseTest, AnObjectInALostCopysPlaceIsOnlyDeactivated) {
     SceneObject* lost = pools.Spawn(PoolType::Fx, coin, {}, {});
     SceneObject* stray = Successor(lost, "Stray");
     ASSERT_NE(stray, nullptr);
-    stray->AddComponent<PoolSpy>();
-    pools.Despawn(stray);
-    EXPECT_FALSE(stray->activeSelf());
-    EXPECT_EQ(stray->parent(), nullptr);
-    EXPECT_EQ(stray->GetComponent<PoolSpy>()->despawns, 0);
-    EXPECT_NE(pools.Spawn(PoolType::Fx, coin, {}, {}), stray);
+    ExpectOnlyDeactivated(stray, PoolType::Fx);
 }
 
 TEST_F(PoolHandleReuseTest, ATemplateInAnOldTemplatesPlaceGetsCopiesOfItsOwn) {
