@@ -10,9 +10,13 @@
 namespace strat {
 
 namespace {
-// How long a worker polls after a run or a wake: enough to catch the next run of the same
-// frame, too little to hold a core between frames.
+// How long a worker polls after a run or a wake, at least: enough to catch the next run of the
+// same step. When runs keep coming a little further apart than that (frames run back to back,
+// as in a loaded game or a benchmark), workers poll for the gap instead: a worker put to sleep
+// each time costs the next run a wake-up on every core, which in a virtual machine can take
+// longer than the run. Gaps as long as a displayed frame still let them sleep.
 constexpr auto kPollFor = std::chrono::microseconds(300);
+constexpr auto kPollForAtMost = std::chrono::microseconds(2000);
 // The caller waits for parts already taken by polling this many times, then yields.
 constexpr int kSpins = 2000;
 
@@ -49,6 +53,7 @@ void WorkerPool::SetThreads(int count) {
 
 void WorkerPool::Start() {
     stop_.store(false, std::memory_order_relaxed);
+    lastEnd_ = std::chrono::steady_clock::now();
     workers_.reserve(size_t(threads_ - 1));
     for (int k = 1; k < threads_; ++k) workers_.emplace_back([this] { WorkerLoop(); });
 }
@@ -75,8 +80,22 @@ bool WorkerPool::RunOnePart() {
     return true;
 }
 
+void WorkerPool::AdaptPoll() {
+    // The longest recent gap from the end of one run to the next (or a wake), decaying by a
+    // sixteenth a run; polled for with a margin while it stays short.
+    const auto now = std::chrono::steady_clock::now();
+    const int64_t gap = std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastEnd_).count();
+    recentGap_ = std::max(gap, recentGap_ - recentGap_ / 16);
+    const int64_t poll = recentGap_ + recentGap_ / 4;
+    pollNs_.store(poll <= std::chrono::nanoseconds(kPollForAtMost).count()
+                      ? std::max<int64_t>(poll, std::chrono::nanoseconds(kPollFor).count())
+                      : std::chrono::nanoseconds(kPollFor).count(),
+                  std::memory_order_relaxed);
+}
+
 void WorkerPool::RunErased(int parts, Trampoline call, void* job) {
     if (workers_.empty()) Start();
+    AdaptPoll();
     call_ = call;
     job_ = job;
     done_.store(0, std::memory_order_relaxed);
@@ -93,6 +112,7 @@ void WorkerPool::RunErased(int parts, Trampoline call, void* job) {
         else
             std::this_thread::yield();
     }
+    lastEnd_ = std::chrono::steady_clock::now();
 }
 
 void WorkerPool::Wake() {
@@ -107,7 +127,8 @@ void WorkerPool::WorkerLoop() {
         const uint32_t seen = generation_.load(std::memory_order_acquire);
         if (stop_.load(std::memory_order_relaxed)) return;
         while (RunOnePart()) {}
-        const auto until = std::chrono::steady_clock::now() + kPollFor;
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::nanoseconds(pollNs_.load(std::memory_order_relaxed));
         for (int spin = 1; generation_.load(std::memory_order_acquire) == seen; ++spin) {
             if (spin % 256 != 0 || std::chrono::steady_clock::now() < until)
                 Pause();

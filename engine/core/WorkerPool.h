@@ -8,6 +8,7 @@
 // the same frame usually follows at once), then sleep.
 // Run is not re-entrant and is called from one thread at a time.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <type_traits>
@@ -50,6 +51,7 @@ public:
 private:
     using Trampoline = void (*)(void*, int);
     void RunErased(int parts, Trampoline call, void* job);
+    void AdaptPoll();  // sets how long workers poll after this run, from the recent gaps
     bool RunOnePart(); // false when no part is left to take
     void Start();
     void Stop();
@@ -66,6 +68,9 @@ private:
     uint32_t run_ = 0;
     Trampoline call_ = nullptr;
     void* job_ = nullptr;
+    std::chrono::steady_clock::time_point lastEnd_{}; // when the last run ended (caller only)
+    int64_t recentGap_ = 0;                           // ns, caller only
+    std::atomic<int64_t> pollNs_{300000};             // how long workers poll after a run
 };
 
 } // namespace strat
