@@ -8,6 +8,10 @@ Component::~Component() = default;
 
 const char* Component::typeName() const { return type_ ? type_->name.c_str() : "Component"; }
 
+void Component::SetTickResting(bool rest) {
+    if (world_) world_->RestHook(*this, 0, rest);
+}
+
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

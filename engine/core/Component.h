@@ -42,6 +42,10 @@ public:
     bool activeAndEnabled() const;
     bool started() const { return started_; }
     bool destroyQueued() const { return destroyQueued_; }
+    // A component with nothing to do each frame until something happens to it rests its tick:
+    // the frame's pass then skips it without reading it, and it keeps its place in the order
+    // for when it is woken. Going dormant and live again wakes it too.
+    void SetTickResting(bool rest);
 
     // Lookups on the owning object and its hierarchy (defined in SceneObject.h).
     template <class T>

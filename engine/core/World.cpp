@@ -455,6 +455,19 @@ void World::UnlistHooks(Component& c) {
         }
 }
 
+namespace {
+constexpr uintptr_t kResting = 1; // the low bit of a hook list's object entry
+inline bool Resting(const SceneObject* o) { return reinterpret_cast<uintptr_t>(o) & kResting; }
+} // namespace
+
+void World::RestHook(Component& c, int hook, bool rest) {
+    const int32_t at = c.hookIndex_[hook];
+    if (at < 0) return; // not listed: it is listed awake when it goes live
+    SceneObject*& entry = hookObjects_[size_t(hook)][size_t(at)];
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(c.object_) | (rest ? kResting : 0);
+    entry = reinterpret_cast<SceneObject*>(bits);
+}
+
 void World::CompactHooks() {
     if (!hookHoles_) return;
     hookHoles_ = false;
@@ -477,7 +490,7 @@ void World::CompactHooks() {
         for (size_t r = first; r < list.size(); ++r)
             if (list[r]) {
                 list[r]->hookIndex_[k] = static_cast<int32_t>(w);
-                objects[w] = list[r]->object_;
+                objects[w] = objects[r]; // with its resting mark
                 list[w++] = list[r];
             }
         list.resize(w);
@@ -806,18 +819,18 @@ void World::RunHookPass(int hook) {
     std::vector<Component*>& list = hookLists_[size_t(hook)];
     const std::vector<SceneObject*>& objects = hookObjects_[size_t(hook)];
     const size_t n = list.size(); // what goes live during the pass waits for the next one
+    // The two lists are kept the same length; a resting entry is passed over on its object
+    // entry alone.
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            if (const Component* ahead = list[i + kAhead]) {
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+        if (i + kAhead < n)
+            if (const SceneObject* o = objects[i + kAhead]; o && !Resting(o)) {
+                const char* c = reinterpret_cast<const char*>(list[i + kAhead]);
+                __builtin_prefetch(c);
+                __builtin_prefetch(c + 64);
+                __builtin_prefetch(o);
+                __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
             }
-            if (i + kAhead < objects.size())
-                if (const SceneObject* o = objects[i + kAhead]) {
-                    __builtin_prefetch(o);
-                    __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
-                }
-        }
+        if (Resting(objects[i])) continue;
         if (Component* c = list[i]; c && c->started_) (c->*Hook)();
     }
 }

@@ -305,6 +305,8 @@ private:
     void ValidateObject(const SceneObject& o, std::vector<std::string>& out) const;
     void ListHooks(Component& c);
     void UnlistHooks(Component& c);
+    friend class Component; // RestHook
+    void RestHook(Component& c, int hook, bool rest);
     void DestroyNow(SceneObject& root);
     size_t CollectTree(SceneObject& root, bool activeOnly);
     void DestroyChildless(SceneObject& o);
@@ -341,7 +343,9 @@ private:
     size_t inPlay_ = 0;                 // of objects_, those active in the tree
     std::vector<size_t> freeObjectSlots_;
     std::array<std::vector<Component*>, 3> hookLists_;
-    // Beside each list, each entry's object (null at holes), which the passes ask for ahead.
+    // Beside each list, each entry's object (null at holes), which the passes ask for ahead, with
+    // the lowest bit set while the entry rests (Component::SetTickResting): the passes skip it
+    // without reading the component.
     std::array<std::vector<SceneObject*>, 3> hookObjects_;
     bool hookHoles_ = false;
     std::vector<Component*> startQueue_;

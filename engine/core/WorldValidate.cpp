@@ -98,6 +98,10 @@ void World::ValidateObject(const SceneObject& o, std::vector<std::string>& out) 
             if ((!c.live_ || !(hooks & (1u << k))) && at >= 0)
                 cfault(fmt::format("listed in hook list {} while it must not be", k));
             if (at >= 0 && !listed) cfault(fmt::format("hook index {} points at another entry", k));
+            if (listed && (size_t(at) >= hookObjects_[k].size() ||
+                           (reinterpret_cast<uintptr_t>(hookObjects_[k][size_t(at)]) & ~uintptr_t(1)) !=
+                               reinterpret_cast<uintptr_t>(&o)))
+                cfault(fmt::format("hook list {} names another object beside it", k));
         }
         if (c.noticed_ && !c.live_) cfault("systems still list it while dormant");
         const uint32_t type = c.castType();

@@ -115,6 +115,7 @@ void Strat_HealthController::Death() {
     CurrentHealth = 0;
     Alive = false;
     died_ = true;
+    SetTickResting(false);
     deathtimer = 0; // each death has its own corpse
     rigided = false;
     if (auto* agent = GetComponent<NavAgent>()) agent->SetEnabled(false);
@@ -167,6 +168,7 @@ float Strat_HealthController::DealHeal(float heal) {
     if (ParticleEffect* fx = HealFX.get()) {
         fx->Play();
         healFxFade = 1;
+        SetTickResting(false);
     }
     return added;
 }
@@ -185,6 +187,9 @@ void Strat_HealthController::OnTick() {
             healFxFade -= dt;
             if (healFxFade <= 0) StopHealFx();
         }
+        // Alive with no heal effect fading, the tick has nothing to do until a death or a heal
+        // (the only ways out of this state), which wake it.
+        if (Alive && !died_ && healFxFade <= 0) SetTickResting(true);
         return;
     }
     deathtimer += dt;

@@ -150,6 +150,56 @@ TEST_F(FrameOrderTest, SystemsHearComponentsGoLiveAndDormantInPairs) {
     EXPECT_EQ(lister.live, (List{}));
 }
 
+// Logs its frame ticks by object name.
+class Ticker : public Component {
+public:
+    void OnTick() override { Note(*this, "tick"); }
+};
+
+TEST_F(FrameOrderTest, ARestingTickIsSkippedAndKeepsItsPlaceUntilWokenOrRelisted) {
+    World world;
+    // Tickers listed ahead of the three, to leave holes before them later.
+    std::vector<SceneObject*> extra;
+    for (int i = 0; i < 40; ++i) {
+        extra.push_back(world.CreateObject("x"));
+        extra.back()->AddComponent<Ticker>();
+    }
+    Ticker* t[3];
+    for (int i = 0; i < 3; ++i)
+        t[i] = world.CreateObject(std::string(1, char('a' + i)))->AddComponent<Ticker>();
+    const auto frame = [&] {
+        log.clear();
+        world.Step(1.0f / 60);
+        std::string order;
+        for (const std::string& e : log) order += e.substr(0, 1);
+        return order;
+    };
+    EXPECT_EQ(frame(), std::string(40, 'x') + "abc");
+    t[0]->SetTickResting(true);
+    t[1]->SetTickResting(true);
+    EXPECT_EQ(frame(), std::string(40, 'x') + "c");
+    // The holes they leave are closed: the three move down the list, and the marks with them.
+    for (SceneObject* o : extra) world.Destroy(o);
+    EXPECT_EQ(frame(), std::string(40, 'x') + "c"); // they go at the end of this frame
+    EXPECT_EQ(frame(), "c");
+    EXPECT_TRUE(world.Validate().empty());
+    t[1]->SetTickResting(false);
+    EXPECT_EQ(frame(), "bc");
+    t[0]->SetTickResting(false);
+    EXPECT_EQ(frame(), "abc"); // the old order
+    // Going dormant drops the rest: listed again, it ticks, from the end of the order.
+    t[0]->SetTickResting(true);
+    t[0]->SetEnabled(false);
+    t[0]->SetEnabled(true);
+    EXPECT_EQ(frame(), "bca");
+    // A rest asked for while dormant is forgotten.
+    t[1]->object().SetActive(false);
+    t[1]->SetTickResting(true);
+    t[1]->object().SetActive(true);
+    EXPECT_EQ(frame(), "cab");
+    EXPECT_TRUE(world.Validate().empty());
+}
+
 TEST_F(FrameOrderTest, CurrentWorldStaysTrueWhateverOrderWorldsDie) {
     for (bool firstDiesFirst : {true, false}) {
         SCOPED_TRACE(firstDiesFirst);
