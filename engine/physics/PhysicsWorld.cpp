@@ -761,7 +761,11 @@ void Impl::SyncProxies() {
         }
     if (triggerHoles) {
         triggerHoles = false;
-        std::erase_if(triggers, [&](const TriggerRef& t) { return proxies[t.slot].serial != t.serial; });
+        // A live proxy answers from the dense serials; only one going this step (kept until it
+        // is gone) reads its record, a miss each.
+        std::erase_if(triggers, [&](const TriggerRef& t) {
+            return liveSerial[t.slot] != t.serial && proxies[t.slot].serial != t.serial;
+        });
     }
 }
 
