@@ -94,19 +94,66 @@ void Impl::Settle() {
         if (p.mover != Mover::Static) g.Expand(std::max(kMargin, Travel(p) * kLead));
         return g;
     };
-    for (const uint32_t i : liveSlots) settledSerial[i] = 0;
     // One pass over the proxies, in slot order, puts each into the index of how it moves: the
     // records are large and were read once per index before.
     physics::SpatialIndex* const byMover[3] = {&staticIndex, &codeIndex, &bodyIndex};
     for (physics::SpatialIndex* x : byMover) x->Clear();
     const size_t n = liveSlots.size();
     constexpr size_t kAhead = 4;
-    for (size_t k = 0; k < n; ++k) {
-        if (k + kAhead < n) AskForRecord(liveSlots[k + kAhead]);
-        const uint32_t i = liveSlots[k];
-        const Proxy& p = proxies[i];
-        if (p.collider && in(i, p, p.mover))
-            byMover[int(p.mover)]->Add(i, p.layer, grown(i, p), p.box, Payload(p));
+    if (workers.threads() <= 1 || n < kWideSync) {
+        for (const uint32_t i : liveSlots) settledSerial[i] = 0;
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n) AskForRecord(liveSlots[k + kAhead]);
+            const uint32_t i = liveSlots[k];
+            const Proxy& p = proxies[i];
+            if (p.collider && in(i, p, p.mover))
+                byMover[int(p.mover)]->Add(i, p.layer, grown(i, p), p.box, Payload(p));
+        }
+    } else {
+        // Many proxies: the workers read the records, in parts by slot. The first pass decides
+        // each one's index (and grows its box) and counts them per part; the second puts them
+        // at their places, which are those the single pass gives, so the indexes come out the
+        // same.
+        const size_t parts = std::min(n / 256, size_t(4 * workers.threads()));
+        if (settleParts.size() < parts) settleParts.resize(parts);
+        settleMover.resize(n);
+        workers.Run(int(parts), [&](int part) {
+            SettlePart& sp = settleParts[size_t(part)];
+            sp.count = {0, 0, 0};
+            const size_t end = n * size_t(part + 1) / parts;
+            for (size_t k = n * size_t(part) / parts; k < end; ++k) {
+                if (k + kAhead < end) AskForRecord(liveSlots[k + kAhead]);
+                const uint32_t i = liveSlots[k];
+                const Proxy& p = proxies[i];
+                settledSerial[i] = 0;
+                uint8_t m = kNoIndex;
+                if (p.collider && in(i, p, p.mover)) {
+                    grown(i, p);
+                    m = uint8_t(p.mover);
+                    ++sp.count[m];
+                }
+                settleMover[k] = m;
+            }
+        });
+        for (int m = 0; m < 3; ++m) {
+            uint32_t total = 0;
+            for (size_t part = 0; part < parts; ++part) {
+                settleParts[part].first[size_t(m)] = total;
+                total += settleParts[part].count[size_t(m)];
+            }
+            byMover[m]->Stage(total);
+        }
+        workers.Run(int(parts), [&](int part) {
+            std::array<uint32_t, 3> at = settleParts[size_t(part)].first;
+            const size_t end = n * size_t(part + 1) / parts;
+            for (size_t k = n * size_t(part) / parts; k < end; ++k) {
+                const uint8_t m = settleMover[k];
+                if (m == kNoIndex) continue;
+                const uint32_t i = liveSlots[k];
+                const Proxy& p = proxies[i];
+                byMover[m]->Put(at[m]++, i, p.layer, grownBox[i], p.box, Payload(p));
+            }
+        });
     }
     settledCount = 0;
     for (physics::SpatialIndex* x : byMover) {

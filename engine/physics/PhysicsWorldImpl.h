@@ -235,6 +235,13 @@ struct PhysicsWorld::Impl {
         looseDirty = true;
     }
     void Settle();
+    // A wide settling's parts: how many proxies each put in each index, and where its first go.
+    struct alignas(64) SettlePart {
+        std::array<uint32_t, 3> count{}, first{};
+    };
+    std::vector<SettlePart> settleParts;
+    std::vector<uint8_t> settleMover; // per entry of liveSlots: its index (by Mover), or kNoIndex
+    static constexpr uint8_t kNoIndex = 3;
     std::vector<uint32_t> looseSlots; // live proxies not settled, by slot, for BuildLoose
     void BuildLoose();
     // Asks for the lines of a proxy's record that an index build reads (all but the Bullet side).
