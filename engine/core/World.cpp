@@ -450,6 +450,8 @@ void World::UnlistHooks(Component& c) {
         if (c.hookIndex_[k] >= 0) {
             hookLists_[k][c.hookIndex_[k]] = nullptr;
             if (size_t(c.hookIndex_[k]) < hookObjects_[k].size()) hookObjects_[k][c.hookIndex_[k]] = nullptr;
+            ++hookHoleCount_[k];
+            hookFirstHole_[k] = std::min(hookFirstHole_[k], size_t(c.hookIndex_[k]));
             c.hookIndex_[k] = -1;
             hookHoles_ = true;
         }
@@ -477,13 +479,16 @@ void World::CompactHooks() {
         // each; passes skip a hole for the price of a null check. So a list waits until a
         // quarter of it is holes (pooled shots leave a few every frame), then closes them from
         // the first hole on, in order.
-        const size_t first = size_t(std::find(list.begin(), list.end(), nullptr) - list.begin());
-        if (first == list.size()) continue;
-        const size_t holes = size_t(std::count(list.begin() + long(first), list.end(), nullptr));
-        if (holes * 4 < list.size()) {
+        // The holes are counted as they are made, so a frame that leaves the list alone reads
+        // none of it.
+        const size_t first = hookFirstHole_[k];
+        if (!hookHoleCount_[k]) continue;
+        if (hookHoleCount_[k] * 4 < list.size()) {
             hookHoles_ = true;
             continue;
         }
+        hookHoleCount_[k] = 0;
+        hookFirstHole_[k] = SIZE_MAX;
         auto& objects = hookObjects_[k];
         objects.resize(list.size(), nullptr);
         size_t w = first;

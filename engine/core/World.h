@@ -348,6 +348,8 @@ private:
     // without reading the component.
     std::array<std::vector<SceneObject*>, 3> hookObjects_;
     bool hookHoles_ = false;
+    std::array<size_t, 3> hookHoleCount_{};                             // null entries in each list
+    std::array<size_t, 3> hookFirstHole_{SIZE_MAX, SIZE_MAX, SIZE_MAX}; // the first of them
     std::vector<Component*> startQueue_;
     std::vector<RefBase> destroyQueue_;
     std::vector<RefBase> destroyFlushing_;

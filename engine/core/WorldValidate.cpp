@@ -169,6 +169,12 @@ std::vector<std::string> World::Validate() const {
         if (entries != listedFromObjects[k])
             out.push_back(fmt::format("hook list {} holds {} components, the objects list {}", k, entries,
                                       listedFromObjects[k]));
+        const size_t holes = hookLists_[k].size() - entries;
+        const size_t first =
+            size_t(std::find(hookLists_[k].begin(), hookLists_[k].end(), nullptr) - hookLists_[k].begin());
+        if (holes != hookHoleCount_[k] || (holes && first < hookFirstHole_[k]))
+            out.push_back(fmt::format("hook list {} has {} holes from {}, counted {} from {}", k, holes,
+                                      first, hookHoleCount_[k], hookFirstHole_[k]));
     }
     if (inPlay != inPlay_)
         out.push_back(fmt::format("{} objects active in the tree, {} counted in play", inPlay, inPlay_));

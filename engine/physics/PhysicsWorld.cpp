@@ -282,6 +282,7 @@ uint32_t Impl::AddProxy(Collider& c) {
     looseDirty = true;
     if (occupied.size() * 64 < proxies.size()) occupied.resize((proxies.size() + 63) / 64, 0);
     occupied[i / 64] |= uint64_t(1) << (i % 64);
+    slotsChanged = true;
     Proxy& p = proxies[i];
     p = Proxy{};
     Listeners& l = listeners[i];
@@ -351,6 +352,7 @@ void Impl::RemoveProxy(uint32_t i) {
     p.collider = nullptr;
     slotObjects[i] = nullptr;
     occupied[i / 64] &= ~(uint64_t(1) << (i % 64));
+    slotsChanged = true;
     p.serial = 0;
     liveSerial[i] = 0;
     wants[i] = 0;
@@ -625,6 +627,8 @@ void Impl::Reshape(Proxy& p, const SceneObject& o) const {
 }
 
 void Impl::ListOccupied() {
+    if (!slotsChanged) return;
+    slotsChanged = false;
     liveSlots.clear();
     physics::ReserveGrowing(liveSlots, proxies.size());
     for (size_t w = 0; w < occupied.size(); ++w)

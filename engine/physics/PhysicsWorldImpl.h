@@ -195,6 +195,7 @@ struct PhysicsWorld::Impl {
     // copies) for a few bits each; `liveSlots` lists them in slot order for the walk at hand.
     std::vector<uint64_t> occupied;
     std::vector<uint32_t> liveSlots;
+    bool slotsChanged = true; // a slot was taken or freed since liveSlots was made
     void ListOccupied();
     uint32_t nextSerial = 1;
     struct TriggerRef {
