@@ -107,6 +107,19 @@ public:
     void Reset() { slot_ = gen_ = 0; }
     void Set(const Object* o) { *this = RefBase(o); }
     bool IsNullHandle() const { return slot_ == 0; }
+    // For walks over many handles: asks for the table entry a later read goes through, and (once
+    // that entry is in) for the first two lines of the object it names. Neither waits on memory
+    // beyond the entry, nor checks the generation; a stale entry only wastes the request.
+    void PrefetchEntry() const {
+        if (slot_ < detail::gHandles.count) __builtin_prefetch(&detail::gHandles.slots[slot_]);
+    }
+    void PrefetchTarget() const {
+        if (slot_ >= detail::gHandles.count) return;
+        if (const char* o = reinterpret_cast<const char*>(detail::gHandles.slots[slot_].ptr)) {
+            __builtin_prefetch(o);
+            __builtin_prefetch(o + 64);
+        }
+    }
     friend bool operator==(const RefBase& a, const RefBase& b) {
         return a.slot_ == b.slot_ && a.gen_ == b.gen_;
     }

@@ -77,7 +77,17 @@ const std::vector<Ref<Strat_HealthController>>& Strat_TargetFinder::Targets() {
         return targets_;
     }
     const int team = side->Team;
-    std::erase_if(targets_, [team](const Ref<Strat_HealthController>& e) { return Stale(e, team); });
+    // Each entry's check reads a few scattered lines (handle, controller, object, collider):
+    // they are asked for a few entries ahead. Kept in order, as a remove-if would.
+    Ref<Strat_HealthController>* t = targets_.data();
+    const size_t n = targets_.size();
+    size_t kept = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 4 < n) t[k + 4].PrefetchEntry();
+        if (k + 2 < n) t[k + 2].PrefetchTarget();
+        if (!Stale(t[k], team)) t[kept++] = t[k];
+    }
+    targets_.resize(kept);
     return targets_;
 }
 
