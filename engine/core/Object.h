@@ -107,6 +107,7 @@ public:
     void Reset() { slot_ = gen_ = 0; }
     void Set(const Object* o) { *this = RefBase(o); }
     bool IsNullHandle() const { return slot_ == 0; }
+    uint32_t handleSlot() const { return slot_; } // what Object::handleSlot() was when made
     // For walks over many handles: asks for the table entry a later read goes through, and (once
     // that entry is in) for the first two lines of the object it names. Neither waits on memory
     // beyond the entry, nor checks the generation; a stale entry only wastes the request.

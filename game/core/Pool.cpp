@@ -75,6 +75,14 @@ SceneObject* Pool::Spawn(const SceneObject* templ, const Vec3& position, const Q
     Queue& queue = QueueOf(*templ);
     if (!queue.empty()) {
         const Queue::Entry e = queue.pop();
+        // The oldest idle copy is the coldest: the next two are asked for now, for the spawns
+        // to come (its handle entry first, then its object and record).
+        if (const Queue::Entry* later = queue.peek(1)) later->object.PrefetchEntry();
+        if (const Queue::Entry* next = queue.peek(0)) {
+            next->object.PrefetchTarget();
+            if (next->object.handleSlot() < copies_.size())
+                __builtin_prefetch(&copies_[next->object.handleSlot()]);
+        }
         if (SceneObject* copy = e.object.get(); Exists(copy)) {
             if (CopyRecord* r = RecordOf(*copy)) r->idle = false;
             copy->SetParent(parent, true);

@@ -24,6 +24,10 @@ public:
         size_t size() const { return items_.size() - head_; }
         void push(Entry e);
         Entry pop();
+        // The entry that many pops from now would return, if the queue holds it.
+        const Entry* peek(size_t ahead) const {
+            return head_ + ahead < items_.size() ? &items_[head_ + ahead] : nullptr;
+        }
 
     private:
         std::vector<Entry> items_;
