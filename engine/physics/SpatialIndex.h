@@ -118,9 +118,14 @@ private:
         uint32_t cell;
     };
     static constexpr int kGridsPerLayer = kLevels + 1; // the last one is the list of large items
+    // floor(v * inv), clamped to ±1e9 (NaN to the low end): by truncation and a compare, which
+    // is a few instructions where the baseline instruction set has no float floor.
     static int32_t CellOf(float v, float inv) {
-        const float c = std::floor(v * inv);
-        return c > 1e9f ? 1000000000 : (c < -1e9f ? -1000000000 : int32_t(c));
+        const float c = v * inv;
+        if (!(c > -1e9f)) return -1000000000;
+        if (c > 1e9f) return 1000000000;
+        const int32_t t = int32_t(c);
+        return t - int32_t(c < float(t));
     }
     // Items' boxes apart from the items, in the same order: a scan reads only these, packed,
     // and touches an item only when its box meets the query.
