@@ -187,16 +187,19 @@ void SpatialIndex::Query(const Bounds& q, uint32_t layerMask, F&& f) const {
                 continue;
             }
             const float h = g.cell * 0.5f;
+            // Items are bucketed by centre, and the grid knows its centres' rectangle: a query
+            // that reaches none of it skips the cell arithmetic.
+            if (q.max.x + h < g.minX || g.maxX < q.min.x - h || q.max.z + h < g.minZ || g.maxZ < q.min.z - h)
+                continue;
             const int32_t x0 = std::max(CellOf(q.min.x - h, g.inv), g.x0);
             const int32_t x1 = std::min(CellOf(q.max.x + h, g.inv), g.x0 + g.nx - 1);
             const int32_t z0 = std::max(CellOf(q.min.z - h, g.inv), g.z0);
             const int32_t z1 = std::min(CellOf(q.max.z + h, g.inv), g.z0 + g.nz - 1);
+            if (x0 > x1) continue; // beside the grid: no row to walk
             for (int32_t z = z0; z <= z1; ++z) {
                 const uint32_t row = g.cellBase + uint32_t(z - g.z0) * uint32_t(g.nx);
-                if (x0 <= x1) {
-                    const uint32_t first = starts[row + uint32_t(x0 - g.x0)];
-                    Scan(boxes + first, boxes + starts[row + uint32_t(x1 - g.x0) + 1], items + first, q, f);
-                }
+                const uint32_t first = starts[row + uint32_t(x0 - g.x0)];
+                Scan(boxes + first, boxes + starts[row + uint32_t(x1 - g.x0) + 1], items + first, q, f);
             }
         }
     }
