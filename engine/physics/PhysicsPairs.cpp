@@ -40,7 +40,10 @@ void Impl::BuildIndexes() {
     if (!looseDirty && !unsettled && matrix == settledMatrix) return;
     ListOccupied(); // proxies may have come and gone since the sync
     // Settle again when the loose proxies, or the settled ones gone since, cost more than a
-    // settling would save; dense per-slot reads only. The same pass lists the loose ones.
+    // settling would save; dense per-slot reads only. The same pass lists the loose ones. Those
+    // that a settling left loose (too fast) are not counted: settling again would not place
+    // them either. A small scene settles too: its loose triggers would search every index each
+    // step.
     const auto listLoose = [&] {
         looseSlots.clear();
         physics::ReserveGrowing(looseSlots, liveSlots.size());
@@ -56,9 +59,10 @@ void Impl::BuildIndexes() {
     const size_t settled = listLoose(), loose = looseSlots.size();
     const size_t gone = settledCount - std::min(settledCount, settled);
     if (unsettled || matrix != settledMatrix || escapes > settledCount / 8 + 16 ||
-        loose > settled / 2 + 256 || gone > settledCount / 4 + 64) {
+        loose > looseAtSettle + settled / 2 + 32 || gone > settledCount / 4 + 64) {
         Settle();
         listLoose();
+        looseAtSettle = looseSlots.size();
     }
     BuildLoose();
 }

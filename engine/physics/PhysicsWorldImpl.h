@@ -225,8 +225,9 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> settledSerial;
     std::vector<Bounds> grownBox;
     std::vector<physics::IndexItem*> settledItem;
-    size_t settledCount = 0; // at the settling
-    uint32_t escapes = 0;    // settled proxies that left their grown box since
+    size_t settledCount = 0;  // at the settling
+    size_t looseAtSettle = 0; // live proxies the settling left loose
+    uint32_t escapes = 0;     // settled proxies that left their grown box since
     std::array<uint32_t, 32> settledMatrix{};
     bool Settled(uint32_t i, uint32_t serial) const { return settledSerial[i] == serial && serial; }
     // After a move: true when the proxy stays settled (its item now holds its box and shape).
