@@ -146,7 +146,12 @@ bool Impl::Refit(uint32_t i, Proxy& p, uint32_t& escaped) {
         it.maxX = b.max.x;
         it.maxY = b.max.y;
         it.maxZ = b.max.z;
-        it.data.geo = p.geo;
+        if (p.geo.kind == ShapeKind::Sphere && it.data.geo.kind == ShapeKind::Sphere) {
+            it.data.geo.center = p.geo.center; // the rest of a sphere never changes
+            it.data.geo.radius = p.geo.radius;
+        } else {
+            it.data.geo = p.geo;
+        }
         return true;
     }
     settledSerial[i] = 0;
@@ -618,6 +623,20 @@ void Impl::SyncProxy(uint32_t i) {
 }
 
 void Impl::Reshape(Proxy& p, const SceneObject& o) const {
+    if (p.desc.kind == ShapeKind::Sphere && p.geo.kind == ShapeKind::Sphere) {
+        // A sphere that stays one (sights, bullets: most of what moves) changes only its centre
+        // and radius; the same sums as the general path, without copying the whole shape.
+        const Vec3 scale = o.worldScale(), s = glm::abs(scale);
+        const Vec3 c = o.position() + o.rotation() * (scale * p.desc.center);
+        const float r = std::abs(p.desc.radius) * std::max({s.x, s.y, s.z});
+        p.travel = glm::length(c - p.geo.center);
+        p.reach = p.travel + std::abs(r - p.geo.radius);
+        p.geo.center = c;
+        p.geo.radius = r;
+        p.box = Bounds::FromCenterExtents(c, Vec3(r));
+        p.travelTick = tick;
+        return;
+    }
     const physics::ShapeGeo before = p.geo; // in cache: about to be written
     Collider::WorldShapeInto(p.desc, o.position(), o.rotation(), o.worldScale(), p.geo);
     p.box = physics::BoundsOf(p.geo);
