@@ -81,7 +81,7 @@ bool WorkerPool::RunOnePart() {
 }
 
 void WorkerPool::AdaptPoll() {
-    // The longest recent gap from the end of one run to the next (or a wake), decaying by a
+    // The longest recent gap from the end of one run to the start of the next, decaying by a
     // sixteenth a run; polled for with a margin while it stays short.
     const auto now = std::chrono::steady_clock::now();
     const int64_t gap = std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastEnd_).count();

@@ -481,12 +481,12 @@ void World::CompactHooks() {
         // the first hole on, in order.
         // The holes are counted as they are made, so a frame that leaves the list alone reads
         // none of it.
-        const size_t first = hookFirstHole_[k];
         if (!hookHoleCount_[k]) continue;
         if (hookHoleCount_[k] * 4 < list.size()) {
             hookHoles_ = true;
             continue;
         }
+        const size_t first = hookFirstHole_[k];
         hookHoleCount_[k] = 0;
         hookFirstHole_[k] = SIZE_MAX;
         auto& objects = hookObjects_[k];

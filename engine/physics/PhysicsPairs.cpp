@@ -87,16 +87,18 @@ void Impl::Settle() {
     unsettled = false;
     settledMatrix = matrix;
     escapes = 0;
-    // Movers' boxes grow with their speed; the fastest stay loose.
-    const auto in = [&](uint32_t i, const Proxy& p, Mover mover) {
-        return p.collider && p.mover == mover && !p.dead && !p.meshEmpty && Travel(p) * kLead <= kMaxMargin &&
-               physics::SpatialIndex::Placeable(p.layer, p.box) && (settledSerial[i] = p.serial);
-    };
-    const auto grown = [&](uint32_t i, const Proxy& p) -> const Bounds& {
+    // Which index a proxy goes to (kNoIndex: it stays loose), with its settled mark and grown
+    // box written; movers' boxes grow with their speed, and the fastest stay loose.
+    const auto decide = [&](uint32_t i, const Proxy& p) -> uint8_t {
+        settledSerial[i] = 0;
+        if (!p.collider || !p.serial || p.dead || p.meshEmpty || !(Travel(p) * kLead <= kMaxMargin) ||
+            !physics::SpatialIndex::Placeable(p.layer, p.box))
+            return kNoIndex;
+        settledSerial[i] = p.serial;
         Bounds& g = grownBox[i];
         g = p.box;
         if (p.mover != Mover::Static) g.Expand(std::max(kMargin, Travel(p) * kLead));
-        return g;
+        return uint8_t(p.mover);
     };
     // One pass over the proxies, in slot order, puts each into the index of how it moves: the
     // records are large and were read once per index before.
@@ -105,13 +107,12 @@ void Impl::Settle() {
     const size_t n = liveSlots.size();
     constexpr size_t kAhead = 4;
     if (workers.threads() <= 1 || n < kWideSync) {
-        for (const uint32_t i : liveSlots) settledSerial[i] = 0;
         for (size_t k = 0; k < n; ++k) {
             if (k + kAhead < n) AskForRecord(liveSlots[k + kAhead]);
             const uint32_t i = liveSlots[k];
             const Proxy& p = proxies[i];
-            if (p.collider && in(i, p, p.mover))
-                byMover[int(p.mover)]->Add(i, p.layer, grown(i, p), p.box, Payload(p));
+            if (const uint8_t m = decide(i, p); m != kNoIndex)
+                byMover[m]->Add(i, p.layer, grownBox[i], p.box, Payload(p));
         }
     } else {
         // Many proxies: the workers read the records, in parts by slot. The first pass decides
@@ -127,15 +128,8 @@ void Impl::Settle() {
             const size_t end = n * size_t(part + 1) / parts;
             for (size_t k = n * size_t(part) / parts; k < end; ++k) {
                 if (k + kAhead < end) AskForRecord(liveSlots[k + kAhead]);
-                const uint32_t i = liveSlots[k];
-                const Proxy& p = proxies[i];
-                settledSerial[i] = 0;
-                uint8_t m = kNoIndex;
-                if (p.collider && in(i, p, p.mover)) {
-                    grown(i, p);
-                    m = uint8_t(p.mover);
-                    ++sp.count[m];
-                }
+                const uint8_t m = decide(liveSlots[k], proxies[liveSlots[k]]);
+                if (m != kNoIndex) ++sp.count[m];
                 settleMover[k] = m;
             }
         });

@@ -195,7 +195,7 @@ void SpatialIndex::Query(const Bounds& q, uint32_t layerMask, F&& f) const {
             const int32_t x1 = std::min(CellOf(q.max.x + h, g.inv), g.x0 + g.nx - 1);
             const int32_t z0 = std::max(CellOf(q.min.z - h, g.inv), g.z0);
             const int32_t z1 = std::min(CellOf(q.max.z + h, g.inv), g.z0 + g.nz - 1);
-            if (x0 > x1) continue; // beside the grid: no row to walk
+            if (x0 > x1) continue; // a NaN box passes the test above and reaches no cell
             for (int32_t z = z0; z <= z1; ++z) {
                 const uint32_t row = g.cellBase + uint32_t(z - g.z0) * uint32_t(g.nx);
                 const uint32_t first = starts[row + uint32_t(x0 - g.x0)];
