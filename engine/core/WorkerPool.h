@@ -7,8 +7,10 @@
 // Workers start at the first Run that needs them, poll briefly after a run (the next run of
 // the same frame usually follows at once), then sleep.
 // Run is not re-entrant and is called from one thread at a time.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <type_traits>
@@ -30,6 +32,17 @@ public:
     int threads() const { return threads_; }
     // 1 runs everything on the caller. Running workers are stopped first.
     void SetThreads(int count);
+
+    // How many parts to cut work worth `wanted` parts into, at most `perThread` a thread. Past
+    // one round of all threads it is rounded up to whole rounds: a few parts more than the
+    // threads would take two part times, where whole rounds of smaller parts take about one
+    // and a bit, and still let the others cover for a thread that is held up.
+    size_t PartsFor(size_t wanted, size_t perThread = 4) const {
+        const size_t t = size_t(threads_);
+        if (t <= 1 || wanted <= 1) return 1;
+        if (wanted <= t) return wanted;
+        return t * std::min((wanted + t - 1) / t, perThread);
+    }
 
     // Wakes sleeping workers ahead of a Run that is about to come, so that it does not wait for
     // them to be scheduled; they poll for a short while, then sleep again.

@@ -119,7 +119,7 @@ void Impl::Settle() {
         // each one's index (and grows its box) and counts them per part; the second puts them
         // at their places, which are those the single pass gives, so the indexes come out the
         // same.
-        const size_t parts = std::min(n / 256, size_t(4 * workers.threads()));
+        const size_t parts = workers.PartsFor(n / 256);
         if (settleParts.size() < parts) settleParts.resize(parts);
         settleMover.resize(n);
         workers.Run(int(parts), [&](int part) {
@@ -170,9 +170,7 @@ void Impl::Settle() {
                 settledQueries.push_back({&item, index == &staticIndex, 0, 0, 0, item.id, item.data.serial});
     constexpr size_t kQueriesPerPart = 128;
     const size_t count = settledQueries.size();
-    const size_t parts =
-        std::clamp<size_t>(count / kQueriesPerPart, 1,
-                           size_t(workers.threads() > 1 && count >= 1024 ? 4 * workers.threads() : 1));
+    const size_t parts = count >= 1024 ? workers.PartsFor(count / kQueriesPerPart) : 1;
     if (pairParts.size() < parts) pairParts.resize(parts);
     if (settledLists.size() < parts) settledLists.resize(parts);
     if (settledKnown.size() < parts) settledKnown.resize(parts);
@@ -421,9 +419,7 @@ void Impl::FindPairs() {
     // Small scenes stay on the calling thread: handing out the work would cost more than it
     // saves. Otherwise a few parts per thread, so that one held-up thread delays little.
     constexpr size_t kQueriesPerPart = 128;
-    const size_t parts =
-        std::clamp<size_t>(queries.size() / kQueriesPerPart, 1,
-                           size_t(workers.threads() > 1 && WideStep() ? 4 * workers.threads() : 1));
+    const size_t parts = WideStep() ? workers.PartsFor(queries.size() / kQueriesPerPart) : 1;
     if (pairParts.size() < parts) pairParts.resize(parts);
     workers.Run(int(parts), [&](int k) {
         QueryPart(pairParts[size_t(k)], queries.size() * size_t(k) / parts,

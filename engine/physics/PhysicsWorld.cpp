@@ -748,7 +748,7 @@ void Impl::SyncProxies() {
         // Small parts, four a thread: with no pose pass to wait for, the last part taken sets
         // the time.
         constexpr size_t kPart = 256;
-        const size_t parts = std::min(n / kPart, size_t(4 * workers.threads()));
+        const size_t parts = workers.PartsFor(n / kPart);
         if (syncParts.size() < parts) syncParts.resize(parts);
         const uint16_t run = uint16_t(++poseRun << 8);
         workers.Run(int(parts), [&](int part) {

@@ -39,5 +39,19 @@ TEST(WorkerPool, ResizedBetweenRunsAndNothingForNoPartsOrAWake) {
     EXPECT_LE(WorkerPool::DefaultThreads(), 8);
 }
 
+TEST(WorkerPool, PartsPastOneRoundComeInWholeRoundsUpToTheCap) {
+    struct Case {
+        int threads;
+        size_t wanted, perThread, parts;
+    };
+    for (const Case c : {Case{1, 50, 4, 1}, Case{8, 0, 4, 1}, Case{8, 1, 4, 1}, Case{8, 5, 4, 5},
+                         Case{8, 8, 4, 8}, Case{8, 9, 4, 16}, Case{8, 13, 4, 16}, Case{8, 17, 4, 24},
+                         Case{8, 62, 4, 32}, Case{8, 62, 2, 16}, Case{3, 4, 4, 6}}) {
+        WorkerPool pool(c.threads);
+        EXPECT_EQ(pool.PartsFor(c.wanted, c.perThread), c.parts)
+            << c.threads << " threads, " << c.wanted << " wanted, " << c.perThread << " a thread";
+    }
+}
+
 } // namespace
 } // namespace strat
