@@ -162,14 +162,16 @@ void Impl::Settle() {
     }
     // Every settled trigger's candidates by the grown boxes, with the tests that hold while
     // both stay settled (not itself, not its own object, a trigger pair from the lower serial);
-    // in parts over the workers as pair finding cuts them, each part into its own list.
-    settledQueries.clear();
+    // in parts over the workers as pair finding cuts them, each part into its own list, at
+    // which it points its own queries once the list is complete.
+    queries.clear();
     for (const physics::SpatialIndex* index : {&staticIndex, &codeIndex, &bodyIndex})
         for (const physics::IndexItem& item : index->items())
             if (item.data.flags & kItemTrigger)
-                settledQueries.push_back({&item, index == &staticIndex, 0, 0, 0, item.id, item.data.serial});
+                queries.push_back(
+                    {&item, index == &staticIndex, nullptr, nullptr, 0, item.id, item.data.serial});
     constexpr size_t kQueriesPerPart = 128;
-    const size_t count = settledQueries.size();
+    const size_t count = queries.size();
     const size_t parts = count >= 1024 ? workers.PartsFor(count / kQueriesPerPart) : 1;
     if (pairParts.size() < parts) pairParts.resize(parts);
     if (settledLists.size() < parts) settledLists.resize(parts);
@@ -181,17 +183,17 @@ void Impl::Settle() {
         std::vector<Candidate>& known = settledKnown[size_t(k)];
         list.clear();
         known.clear();
-        for (size_t r = count * size_t(k) / parts, end = count * size_t(k + 1) / parts; r < end; ++r) {
-            SettledQuery& sq = settledQueries[r];
-            const physics::IndexItem& item = *sq.item;
+        const size_t first = count * size_t(k) / parts, last = count * size_t(k + 1) / parts;
+        for (size_t r = first; r < last; ++r) {
+            TriggerQuery& tq = queries[r];
+            const physics::IndexItem& item = *tq.item;
             const physics::IndexPayload& q = item.data;
             const Bounds& qb = grownBox[item.id];
             size_t cands = 0;
-            if (!sq.fromStatic) cands = staticIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
+            if (!tq.fromStatic) cands = staticIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
             cands = codeIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
             cands = bodyIndex.Collect(qb, matrix[q.layer], part.candidates, cands);
-            sq.part = uint32_t(k);
-            sq.begin = uint32_t(list.size());
+            const size_t begin = list.size();
             for (size_t h = 0; h < cands; ++h) {
                 const physics::IndexItem* it = part.candidates[h];
                 const physics::IndexPayload& c = it->data;
@@ -200,27 +202,27 @@ void Impl::Settle() {
                     list.push_back(it);
             }
             // By serial, the order of the pairs: as serial << 32 | place, sorted as numbers.
-            sq.count = uint32_t(list.size() - sq.begin);
-            if (part.keys.size() < sq.count)
-                part.keys.resize(std::max(part.keys.size() * 2, size_t(sq.count)));
-            if (part.near.size() < sq.count)
-                part.near.resize(std::max(part.near.size() * 2, size_t(sq.count)));
-            const physics::IndexItem** own = list.data() + sq.begin;
-            for (uint32_t h = 0; h < sq.count; ++h) part.keys[h] = (uint64_t(own[h]->data.serial) << 32) | h;
-            SortKeys(part.keys.data(), part.keys.data() + sq.count);
-            for (uint32_t h = 0; h < sq.count; ++h) part.near[h] = own[uint32_t(part.keys[h])];
-            std::copy_n(part.near.data(), sq.count, own);
-            for (uint32_t h = 0; h < sq.count; ++h)
+            tq.count = uint32_t(list.size() - begin);
+            if (part.keys.size() < tq.count)
+                part.keys.resize(std::max(part.keys.size() * 2, size_t(tq.count)));
+            if (part.near.size() < tq.count)
+                part.near.resize(std::max(part.near.size() * 2, size_t(tq.count)));
+            const physics::IndexItem** own = list.data() + begin;
+            for (uint32_t h = 0; h < tq.count; ++h) part.keys[h] = (uint64_t(own[h]->data.serial) << 32) | h;
+            SortKeys(part.keys.data(), part.keys.data() + tq.count);
+            for (uint32_t h = 0; h < tq.count; ++h) part.near[h] = own[uint32_t(part.keys[h])];
+            std::copy_n(part.near.data(), tq.count, own);
+            for (uint32_t h = 0; h < tq.count; ++h)
                 known.push_back({own[h]->id, own[h]->data.serial, -1.0, false});
+        }
+        for (size_t r = first, at = 0; r < last; at += queries[r++].count) {
+            queries[r].list = list.data() + at;
+            queries[r].known = known.data() + at;
         }
     });
     // The settled triggers' queries stand until the next settling; each step only drops those
     // no longer settled (in the parts) and adds the loose ones after them.
-    queries.clear();
-    for (const SettledQuery& sq : settledQueries)
-        queries.push_back({sq.item, sq.fromStatic, settledLists[sq.part].data() + sq.begin,
-                           settledKnown[sq.part].data() + sq.begin, sq.count, sq.slot, sq.serial});
-    settledQueryCount = queries.size();
+    settledQueryCount = count;
 }
 
 bool Impl::Exact(uint32_t qSlot, const physics::ShapeGeo& q, uint32_t cSlot, const physics::ShapeGeo& c) {

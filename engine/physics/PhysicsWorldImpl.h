@@ -279,15 +279,7 @@ struct PhysicsWorld::Impl {
     // triggers' (made each step).
     std::vector<TriggerQuery> queries;
     size_t settledQueryCount = 0;
-    // The settled triggers in index order, with their candidates in the lists of the parts
-    // that found them.
-    struct SettledQuery {
-        const physics::IndexItem* item;
-        bool fromStatic;
-        uint32_t part, begin, count;
-        uint32_t slot, serial; // the item's, read each step without touching it
-    };
-    std::vector<SettledQuery> settledQueries;
+    // The settled triggers' candidates, in the lists of the parts that found them.
     std::vector<std::vector<const physics::IndexItem*>> settledLists;
     std::vector<std::vector<Candidate>> settledKnown; // beside settledLists
     // Per slot: how far the settled proxy's shape moved at most since the settling (summed
