@@ -46,6 +46,8 @@ struct PhysicsWorld::Impl {
     // Laid out by when it is read. Each sync reads the first line of every proxy and the
     // second (its shape's description); one that moved also reads the third and fourth (its
     // shape and box, which the index build reads too). The rest is for Bullet and re-parenting.
+    // A move writes only the second line on: the first, which reports read on the calling
+    // thread, stays clean where the workers synced it.
     struct alignas(64) Proxy {
         Collider* collider = nullptr; // null: free slot
         uint32_t serial = 0;          // never reused: pairs and events name proxies by it
@@ -58,17 +60,17 @@ struct PhysicsWorld::Impl {
         bool inBullet = false;
         int layer = 0;
         SceneObject* owner = nullptr;             // the body's object, else the collider's own object
-        uint64_t poseHash = 0;                    // PoseStamp at the last geometry update
         ListMark marks[2] = {0, 0};               // the component lists its receivers were read from
         const SceneObject* markedOwner = nullptr; // (its object's, then the body's object's)
         int32_t body = -1;                        // attached body entry
         uint32_t stamp = 0;                       // query de-duplication
-        ShapeDesc desc;
-        float travel = 0; // how far its shape's centre went at its last update, at that tick
-        float reach = 0;  // how far any point of its shape went at that update, at most
-        int64_t travelTick = 0;
+        alignas(64) ShapeDesc desc;               // the second line
+        float travel = 0;      // how far its shape's centre went at its last update, at that tick
+        float reach = 0;       // how far any point of its shape went at that update, at most
+        uint64_t poseHash = 0; // PoseStamp at the last geometry update
         physics::ShapeGeo geo;
         Bounds box;
+        int64_t travelTick = 0;
         // Bullet side: a shape built at the world size, and an object for static solids,
         // code-moved solids near bodies, and meshes (which queries test through Bullet).
         std::unique_ptr<btRigidBody> object;
