@@ -203,10 +203,8 @@ void Impl::Settle() {
             }
             // By serial, the order of the pairs: as serial << 32 | place, sorted as numbers.
             tq.count = uint32_t(list.size() - begin);
-            if (part.keys.size() < tq.count)
-                part.keys.resize(std::max(part.keys.size() * 2, size_t(tq.count)));
-            if (part.near.size() < tq.count)
-                part.near.resize(std::max(part.near.size() * 2, size_t(tq.count)));
+            physics::SizeGrowing(part.keys, tq.count);
+            physics::SizeGrowing(part.near, tq.count);
             const physics::IndexItem** own = list.data() + begin;
             for (uint32_t h = 0; h < tq.count; ++h) part.keys[h] = (uint64_t(own[h]->data.serial) << 32) | h;
             SortKeys(part.keys.data(), part.keys.data() + tq.count);
@@ -321,7 +319,7 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
             settledN = cands;
         }
         cands = looseIndex.Collect(qb, mask, part.candidates, cands);
-        if (part.near.size() < cands) part.near.resize(std::max(part.near.size() * 2, cands));
+        physics::SizeGrowing(part.near, cands);
         const physics::IndexItem** near = part.near.data();
         size_t m = 0;
         for (size_t h = 0; h < settledN; ++h) {
@@ -330,7 +328,7 @@ void Impl::QueryPart(PairPart& part, size_t first, size_t last) {
             m += size_t((settledOf[it->id] == it->data.serial) & physics::SpatialIndex::Meets(*it, qb));
         }
         for (size_t h = settledN; h < cands; ++h) near[m++] = part.candidates[h];
-        if (part.keys.size() < m + tq.count) part.keys.resize(std::max(part.keys.size() * 2, m + tq.count));
+        physics::SizeGrowing(part.keys, m + tq.count);
         uint64_t* keys = part.keys.data();
         if (settledQuery) {
             // A settled trigger's own candidates, found at the settling with the tests that hold

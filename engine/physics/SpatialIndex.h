@@ -31,6 +31,11 @@ template <class V>
 void ReserveGrowing(V& v, size_t n) {
     if (n > v.capacity()) v.reserve(std::max(v.capacity() * 2, n));
 }
+// Scratch written by index: at least n entries, doubling, so that a steady load stops resizing.
+template <class V>
+void SizeGrowing(V& v, size_t n) {
+    if (n > v.size()) v.resize(std::max(v.size() * 2, n));
+}
 
 // What pair finding needs of an item, kept in the item: queries run in the order of the items,
 // which is by place, so the candidates of neighbouring queries sit in the same cache lines.
@@ -139,7 +144,7 @@ private:
     static void Scan(const Box* b, const Box* end, const IndexItem* items, const Bounds& q, CollectTag& c) {
         std::vector<const IndexItem*>& out = *c.out;
         size_t n = c.n;
-        if (n + size_t(end - b) > out.size()) out.resize(std::max(out.size() * 2, n + size_t(end - b)));
+        SizeGrowing(out, n + size_t(end - b));
         const IndexItem** dst = out.data();
         for (const Box* it = b; it != end; ++it) {
             dst[n] = items + (it - b);
