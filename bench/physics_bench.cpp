@@ -64,7 +64,6 @@ void ApplyThreads(World& world) {
     if (gThreads > 0) world.System<PhysicsWorld>().SetWorkerThreads(gThreads);
 }
 
-
 struct Totals {
     double physicsMs = 0;
     long enters = 0, exits = 0, stays = 0, ticks = 0;
@@ -163,7 +162,7 @@ public:
         // pull, to let go of a target that left the sight.
         const bool think = thinkT <= 0, fire = fireT <= 0;
         if (!think && !fire) return;
-        const std::vector<Ref<Strat_HealthController>>& listed = finder->Targets();
+        const TargetList& listed = finder->Targets();
         Strat_HealthController* target = weapon->Target.get();
         if (think) {
             thinkT += kThinkDt;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define STRAT_ARENA_PLAIN_NEW 1
@@ -118,5 +119,39 @@ struct HugeArrayAllocator {
         return true;
     }
 };
+
+// std-compatible allocator over the object arena, for the small arrays an object or component
+// keeps (its children, its components, a finder's list): they then sit beside their owners, on
+// the owners' huge pages, instead of scattered over the heap. Past the largest block the arena
+// hands out plain new.
+template <class T>
+struct ArenaAllocator {
+    using value_type = T;
+    static_assert(alignof(T) <= Arena::kGrain);
+    ArenaAllocator() = default;
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+#if STRAT_ARENA_PLAIN_NEW
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+#else
+        return static_cast<T*>(ObjectArena().Allocate(n * sizeof(T)));
+#endif
+    }
+    void deallocate(T* p, size_t n) noexcept {
+#if STRAT_ARENA_PLAIN_NEW
+        PlainDelete(p, n * sizeof(T));
+#else
+        ObjectArena().Free(p, n * sizeof(T));
+#endif
+    }
+    template <class U>
+    bool operator==(const ArenaAllocator<U>&) const {
+        return true;
+    }
+};
+template <class T>
+using ArenaVector = std::vector<T, ArenaAllocator<T>>;
 
 } // namespace strat

@@ -3,6 +3,8 @@
 // invocation run from the next invocation on, handlers removed during it are skipped.
 // Invoking allocates nothing: handlers are called in place. Handlers added while a call is
 // running wait in a side list, so the list being walked never moves under a running handler.
+#include "engine/core/Arena.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -64,8 +66,9 @@ private:
     void Compact() {
         std::erase_if(handlers_, [](const Entry& e) { return e.id == 0; });
     }
-    std::vector<Entry> handlers_;
-    std::vector<Entry> added_; // added while invoking
+    // In the object arena: an event is a field of the object or component that raises it.
+    ArenaVector<Entry> handlers_;
+    ArenaVector<Entry> added_; // added while invoking
     Id lastId_ = 0;
     int depth_ = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // An entity of a scene: name, tag, layer, active flag, parent and children, a transform and
 // components. Owned by its World; created and destroyed only through it.
+#include "engine/core/Arena.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -44,7 +45,7 @@ public:
 
     // ---- hierarchy ----
     SceneObject* parent() const { return parent_; }
-    const std::vector<SceneObject*>& children() const { return children_; }
+    const ArenaVector<SceneObject*>& children() const { return children_; }
     // For holders of many interchangeable children (a pool's idle copies): a child that leaves
     // is replaced by the last one instead of closing the gap, so leaving costs the same at any
     // count. The order of the children is then arbitrary.
@@ -128,7 +129,7 @@ public:
     template <class T, class... Args>
     T* AddComponent(Args&&... args);
     Component* AddComponentOfType(const ComponentType& type);
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ArenaVector<std::unique_ptr<Component>>& components() const { return components_; }
     // Changes whenever a component is attached to or removed from this object (never 0).
     uint32_t componentsVersion() const { return componentsVersion_; }
     // Lookups by cast table (Object.h): integer compares, no dynamic_cast once a class is known.
@@ -221,7 +222,7 @@ private:
     uint64_t poseVersion_ = 0;
     mutable Vec3 worldScale_{1};
     Vec3 localScale_{1};
-    std::vector<std::unique_ptr<Component>> components_;
+    ArenaVector<std::unique_ptr<Component>> components_;
     mutable Mat4 worldMatrix_{1}; // valid when !matrixDirty_ (and !poseDirty_)
     World* world_;
     int scene_;
@@ -229,7 +230,7 @@ private:
     void RemoveChild(SceneObject& c);
     // New stamp on this object and every ancestor (a few levels: the walk is the cost).
     void TouchTree();
-    std::vector<SceneObject*> children_;
+    ArenaVector<SceneObject*> children_;
     uint32_t siblingIndex_ = 0;  // place in the parent's children_
     bool keepChildOrder_ = true; // false: a leaving child's place goes to the last one
     size_t worldIndex_ = 0;

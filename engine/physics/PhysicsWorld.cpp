@@ -957,7 +957,7 @@ void Impl::DeliverSide(uint64_t pairKey, uint32_t hearer, uint32_t hearerSerial,
     const bool enter = r == Report::Enter || r == Report::LateEnter;
     // The receivers of this side: of its slot while the collider is registered, else what its
     // departure kept. Looked up again after every call.
-    const auto receiversOfSelf = [&]() -> std::vector<Receiver>* {
+    const auto receiversOfSelf = [&]() -> ReceiverList* {
         if (hearer < proxies.size() && proxies[hearer].collider && proxies[hearer].serial == hearerSerial)
             return exit || Valid(hearer, hearerSerial) ? &listeners[hearer].receivers : nullptr;
         if (!exit) return nullptr;
@@ -974,7 +974,7 @@ void Impl::DeliverSide(uint64_t pairKey, uint32_t hearer, uint32_t hearerSerial,
     for (size_t k = 0;; ++k) {
         // Checked before touching anything: a handler may have deleted objects (a scene load).
         Collider* oc = ColliderOf(other, otherSerial, exit);
-        std::vector<Receiver>* list = receiversOfSelf();
+        ReceiverList* list = receiversOfSelf();
         if (!oc || !list) {
             // Cut short: whoever did not hear this enter must not hear the pair's exit.
             if (enter && hearer < proxies.size() && proxies[hearer].collider &&

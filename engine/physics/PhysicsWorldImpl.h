@@ -8,6 +8,7 @@
 // many moving triggers and code-moved units out of Bullet is what makes large scenes cheap:
 // Bullet's broad phase costs about a microsecond per moved object per step even when nothing
 // collides.
+#include "engine/core/Arena.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsBody.h"
@@ -87,8 +88,10 @@ struct PhysicsWorld::Impl {
 
     // Per slot, beside the proxies (cold during pair finding): who hears the proxy's reports,
     // on its object, then on the body's object.
+    // In the object arena: a slot's list is made when its collider registers, beside it.
+    using ReceiverList = ArenaVector<Receiver>;
     struct Listeners {
-        std::vector<Receiver> receivers;
+        ReceiverList receivers;
     };
 
     // What is left of a collider that left, until the next report has told the live receivers
@@ -97,7 +100,7 @@ struct PhysicsWorld::Impl {
         uint32_t serial = 0, slot = 0;
         Collider* collider = nullptr; // null once destroyed
         uint8_t wants = 0;
-        std::vector<Receiver> receivers; // taken from the slot; entries are reused with their capacity
+        ReceiverList receivers; // taken from the slot; entries are reused with their capacity
     };
     // Departures since the last report, and those the current report is telling of (sorted
     // by serial). Only the first `...Count` entries are in use.
@@ -182,7 +185,7 @@ struct PhysicsWorld::Impl {
     // Pairs of `prev` by slot, built when a destroyed collider needs its pairs between reports.
     std::vector<uint32_t> pairsBySlot, pairsBySlotStart;
     int64_t pairsBySlotTick = -1;
-    std::vector<Receiver> receiverScratch;
+    ReceiverList receiverScratch;
     std::vector<Collider*> colliderScratch; // colliders below a component going dormant
     // Receivers that missed an enter because a collider left while it was being reported: they
     // must not hear the exit either. Kept until the report after the one that made them.

@@ -49,7 +49,7 @@ protected:
     int64_t maintainedFrame_ = -1;
 
 public:
-    std::vector<TurretShotHelper> TSH; // scheduled shots; finished ones are dropped
+    ArenaVector<TurretShotHelper> TSH; // scheduled shots; finished ones are dropped
 
     Ref<Animator> Anmtr; // plays "shoot"; may be empty
     float Damage = 0;

@@ -70,7 +70,7 @@ bool Strat_TargetFinder::Stale(const Ref<Strat_HealthController>& entry, int tea
     return main && !main->activeAndEnabled();
 }
 
-const std::vector<Ref<Strat_HealthController>>& Strat_TargetFinder::Targets() {
+const TargetList& Strat_TargetFinder::Targets() {
     const Strat_HealthController* side = parentRead_.get(Parent);
     if (!side) {
         targets_.clear();

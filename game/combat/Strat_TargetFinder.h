@@ -10,6 +10,7 @@
 //
 // The list is emptied when the finder goes dormant (deactivated, disabled, pooled): the physics
 // world reports every overlap again as an enter when it comes back.
+#include "engine/core/Arena.h"
 #include "engine/core/Component.h"
 #include "engine/core/RefCache.h"
 
@@ -19,6 +20,8 @@ namespace strat {
 
 class CapsuleCollider;
 class Strat_HealthController;
+// A finder's list of foes in sight. Kept in the object arena, beside the finder.
+using TargetList = ArenaVector<Ref<Strat_HealthController>>;
 
 class Strat_TargetFinder : public Component {
 public:
@@ -26,7 +29,7 @@ public:
 
 private:
     // Next to Parent, read with it at every read of the list and every report.
-    std::vector<Ref<Strat_HealthController>> targets_;
+    TargetList targets_;
     RefCache<Strat_HealthController> parentRead_; // Parent as last read
 
 public:
@@ -40,7 +43,7 @@ public:
     // Hostile actors in the volume, in order of entry; an actor twice when two of its colliders
     // are inside. Pruned as it is read, so a reader never sees a stale entry, and a finder whose
     // owner reads it once a second costs nothing in the frames between.
-    const std::vector<Ref<Strat_HealthController>>& Targets();
+    const TargetList& Targets();
 
     void Reflect(Reflector& r) override;
     void OnCreate() override;

@@ -227,7 +227,7 @@ void Strat_Player::AimAndFire(float dt) {
         target = nullptr;
     if (_trgRst <= 0 || !target || !(target->PercentHealth() > 0)) {
         _trgRst = 1;
-        static const std::vector<Ref<Strat_HealthController>> kNone;
+        static const TargetList kNone;
         Strat_TargetFinder* finder = TargetFinder.get();
         target = NereastTarget(finder ? finder->Targets() : kNone, ShootingAngle);
         CurrentTarget = target;
@@ -254,8 +254,7 @@ void Strat_Player::AimAndFire(float dt) {
     }
 }
 
-Strat_HealthController* Strat_Player::NereastTarget(const std::vector<Ref<Strat_HealthController>>& list,
-                                                    float cone) const {
+Strat_HealthController* Strat_Player::NereastTarget(const TargetList& list, float cone) const {
     const Vec3 here = object().position();
     const Vec3 fwd = object().forward();
     Strat_HealthController* best = nullptr;

@@ -9,6 +9,7 @@
 // One per level scene, reached through Instance(). The character sets the health controllers'
 // kill-experience hook of its world while it is enabled.
 #include "engine/core/World.h"
+#include "game/combat/Strat_TargetFinder.h"
 #include "game/core/SoundsManager.h"
 #include "game/level/ILevelCharacter.h"
 #include "game/meta/LevelingData.h"
@@ -103,8 +104,7 @@ public:
     void InsertCoint(SceneObject* COIN);
     SceneObject* EjectCoin();
     // The nearest living, active entry within `cone` degrees of the character's forward.
-    Strat_HealthController* NereastTarget(const std::vector<Ref<Strat_HealthController>>& list,
-                                          float cone) const;
+    Strat_HealthController* NereastTarget(const TargetList& list, float cone) const;
 
     // For the level's HUD. Holding a pickable means driving (only a vehicle is ever held), so
     // this also holds before the vehicle has taken its seat.

@@ -35,8 +35,7 @@ void Strat_Automobile_Carier::CheckContent(std::vector<FieldFault>& faults) cons
     if (!NMA) faults.push_back({"NMA", "a vehicle plans its route with a navigation agent"});
 }
 
-Strat_HealthController*
-Strat_Automobile_Carier::NereastTarget(const std::vector<Ref<Strat_HealthController>>& list) const {
+Strat_HealthController* Strat_Automobile_Carier::NereastTarget(const TargetList& list) const {
     const Vec3 me = object().position();
     Strat_HealthController* best = nullptr;
     float bestD2 = 0;

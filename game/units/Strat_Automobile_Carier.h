@@ -4,6 +4,7 @@
 // moves itself along the agent's next corner, slows down when that corner lies more than 50°
 // off its nose, turns harder the longer it stays off course, and coasts to a stop when there is
 // nowhere to go. Its target only steers it: it stops at one within range.
+#include "game/combat/Strat_TargetFinder.h"
 #include "game/units/IWaveSpawnable.h"
 #include "game/units/Strat_BaseTurret.h"
 
@@ -45,7 +46,7 @@ public:
     static constexpr float kIdleSteer2 = 0.3f; // a steering vector shorter than this brakes
     static constexpr float kPathPointRadius = 0.1f;
 
-    Strat_HealthController* NereastTarget(const std::vector<Ref<Strat_HealthController>>& list) const;
+    Strat_HealthController* NereastTarget(const TargetList& list) const;
     void MoveInDirection(Vec3 trgDir);
     void ProbeAndCacheRandomPointAround(Vec3 around, float rad);
     void OnDeath(const Strat_DamageInstance& d);

@@ -51,8 +51,7 @@ void Strat_CariedTurret::OnDeath(const Strat_DamageInstance&) {
     if (Animator* a = Anmtr.get()) a->CrossFadeNormalized("death", 0.1f);
 }
 
-Strat_HealthController*
-Strat_CariedTurret::NereastTargetInVision(const std::vector<Ref<Strat_HealthController>>& list) const {
+Strat_HealthController* Strat_CariedTurret::NereastTargetInVision(const TargetList& list) const {
     const Strat_HealthController* car = CarOwner.get();
     const Vec3 forward = car ? car->object().forward() : object().forward();
     const Vec3 me = object().position();

@@ -2,6 +2,7 @@
 // A turret mounted on a vehicle. It fights like a standing turret and, with DieWithCar, dies
 // together with its vehicle: the vehicle's killer deals it a 9999 hit, so its own death
 // listeners and drops run as for any other death.
+#include "game/combat/Strat_TargetFinder.h"
 #include "game/units/Strat_SoldierTurret.h"
 
 namespace strat {
@@ -22,7 +23,7 @@ public:
     void OnDeath(const Strat_DamageInstance& d) override;
     // NereastTarget within MinMaxAngle (exclusive at both ends) of the vehicle's forward
     // direction, positive to the right.
-    Strat_HealthController* NereastTargetInVision(const std::vector<Ref<Strat_HealthController>>& list) const;
+    Strat_HealthController* NereastTargetInVision(const TargetList& list) const;
     // The weapon damage the turret was made with, read the first time it is asked for: wave
     // scaling works from it, so a vehicle reused from a pool is not scaled twice.
     float DesignDamage();

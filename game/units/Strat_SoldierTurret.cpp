@@ -81,8 +81,7 @@ bool Strat_SoldierTurret::Engageable(const Strat_HealthController* hc) {
     return hc->PercentHealth() > 0 && hc->activeAndEnabled();
 }
 
-Strat_HealthController*
-Strat_SoldierTurret::NereastTarget(const std::vector<Ref<Strat_HealthController>>& list) const {
+Strat_HealthController* Strat_SoldierTurret::NereastTarget(const TargetList& list) const {
     const Vec3 me = object().position();
     Strat_HealthController* best = nullptr;
     float bestD2 = 0;

@@ -6,6 +6,7 @@
 // from it.
 //
 // The carrying hooks (OnPicked / OnPlaced) follow the Strat_Pickable on the unit's object, if any.
+#include "game/combat/Strat_TargetFinder.h"
 #include "game/units/Strat_BaseTurret.h"
 
 #include <vector>
@@ -35,7 +36,7 @@ public:
     // The nearest entry of `list` that exists, is alive and is in play (not switched off, as a
     // carried unit is), by distance from this unit; the earlier entry wins a tie. No side test:
     // the list comes from a target finder.
-    Strat_HealthController* NereastTarget(const std::vector<Ref<Strat_HealthController>>& list) const;
+    Strat_HealthController* NereastTarget(const TargetList& list) const;
     // Carrying: the obstacle is off while the unit is carried and on again once it is down.
     virtual void OnPicked();
     virtual void OnPlaced();

@@ -1,5 +1,6 @@
-// The object arena and the huge-array allocator: reuse, alignment, size classes, large blocks,
-// chunks given back; and scene objects and components handing their memory back as they die.
+// The object arena, its vectors and the huge-array allocator: reuse, alignment, size classes,
+// large blocks, chunks given back; and scene objects and components handing their memory back
+// as they die.
 #include "engine/core/Arena.h"
 #include "engine/core/World.h"
 
@@ -118,6 +119,27 @@ TEST(ArenaTest, HugeArrayAllocatorBacksLargeArraysWithAlignedBlocks) {
     EXPECT_EQ(moved.size(), 100u);
 }
 
+TEST(ArenaTest, ArenaVectorsLiveInTheArenaUpToTheLargestBlock) {
+    Arena& arena = ObjectArena();
+    const size_t before = arena.liveBlocks();
+    const bool arenaBacked = !STRAT_ARENA_PLAIN_NEW; // the sanitizer sees plain new
+    ArenaVector<int> v;
+    for (int i = 0; i < 100; ++i) v.push_back(i); // each growth hands the old block back
+    EXPECT_EQ(arena.liveBlocks(), before + (arenaBacked ? 1 : 0));
+    for (int i = 100; i < 1000; ++i) v.push_back(i); // past the largest block: plain new
+    EXPECT_EQ(arena.liveBlocks(), before);
+    for (int i = 0; i < 1000; i += 97) ASSERT_EQ(v[size_t(i)], i);
+    v.resize(10);
+    v.shrink_to_fit(); // back to a block
+    EXPECT_EQ(arena.liveBlocks(), before + (arenaBacked ? 1 : 0));
+    if (arenaBacked) { EXPECT_EQ(Addr(v.data()) % Arena::kGrain, 0u); }
+    ArenaVector<int> moved = std::move(v);
+    EXPECT_EQ(moved[9], 9);
+    moved.clear();
+    moved.shrink_to_fit();
+    EXPECT_EQ(arena.liveBlocks(), before);
+}
+
 class Marker : public Component {
 public:
     double payload[20] = {};
@@ -136,7 +158,8 @@ TEST(ArenaTest, ObjectsAndComponentsGiveTheirMemoryBack) {
         if (STRAT_ARENA_PLAIN_NEW) {
             EXPECT_EQ(arena.liveBlocks(), before); // the sanitizer sees plain new
         } else {
-            EXPECT_EQ(arena.liveBlocks(), before + 4);
+            // Two objects, two components, the objects' component lists and the unit's child list.
+            EXPECT_EQ(arena.liveBlocks(), before + 7);
             EXPECT_EQ(Addr(unit) % Arena::kGrain, 0u);
             EXPECT_EQ(Addr(m) % Arena::kGrain, 0u);
         }

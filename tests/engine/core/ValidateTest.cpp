@@ -11,7 +11,7 @@ namespace strat {
 struct ValidateProbe {
     static std::vector<Component*>& HookList(World& w, int k) { return w.hookLists_[k]; }
     static std::vector<Component*>& StartQueue(World& w) { return w.startQueue_; }
-    static std::vector<SceneObject*>& Children(SceneObject& o) { return o.children_; }
+    static ArenaVector<SceneObject*>& Children(SceneObject& o) { return o.children_; }
     static Vec3& CachedPosition(SceneObject& o) { return o.worldPosition_; }
     static bool& Stale(SceneObject& o) { return o.poseDirty_; }
     static bool& Queued(Component& c) { return c.startQueued_; }

@@ -188,8 +188,8 @@ TEST_F(RangeTest, FootstepsLoopWhileAnyAxisIsPushedAndFollowTheSoundSetting) {
 
 struct TargetChoice : RangeTest {
     // Dummies placed around the character, which faces +Z from the origin.
-    std::vector<Ref<HC>> Place(std::initializer_list<Vec3> at) {
-        std::vector<Ref<HC>> list;
+    TargetList Place(std::initializer_list<Vec3> at) {
+        TargetList list;
         size_t i = 0;
         for (Vec3 p : at) {
             dummies[i]->object().SetPosition(p);

@@ -18,7 +18,7 @@ TEST(Strat_SoldierTurret, NereastTargetTakesTheNearestInPlayAndTheEarlierOnATie)
     HC* c = s.Actor("C", 1, {0, 0, 2}); // nearer, but dead / carried / gone below
     HC* far = s.Actor("Far", 1, {0, 0, 9});
     s.Frames(1);
-    using List = std::vector<Ref<HC>>;
+    using List = TargetList;
     EXPECT_EQ(t->NereastTarget(List{a, b}), a);
     EXPECT_EQ(t->NereastTarget(List{b, a}), b);
     EXPECT_EQ(t->NereastTarget(List{far, c, a}), c);
