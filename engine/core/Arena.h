@@ -119,6 +119,10 @@ struct HugeArrayAllocator {
         return true;
     }
 };
+// For per-slot and per-item arrays that grow with the scene and are read out of order: at 16,000
+// units, on small pages, nearly every such read was also a TLB miss.
+template <class T>
+using HugeVector = std::vector<T, HugeArrayAllocator<T>>;
 
 // std-compatible allocator over the object arena, for the small arrays an object or component
 // keeps (its children, its components, a finder's list): they then sit beside their owners, on

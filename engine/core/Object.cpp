@@ -14,7 +14,7 @@ constinit uint64_t gHandleReleases = 0;
 namespace {
 using Slot = detail::HandleSlot;
 struct HandleTable {
-    std::vector<Slot> slots{Slot{}}; // slot 0 stays null
+    HugeVector<Slot> slots{Slot{}}; // slot 0 stays null
     uint32_t freeHead = 0;
     uint64_t nextId = 1;
 };

@@ -179,8 +179,8 @@ void Impl::Settle() {
     odometer.assign(proxies.size(), 0.0);
     workers.Run(int(parts), [&](int k) {
         PairPart& part = pairParts[size_t(k)];
-        std::vector<const physics::IndexItem*>& list = settledLists[size_t(k)];
-        std::vector<Candidate>& known = settledKnown[size_t(k)];
+        auto& list = settledLists[size_t(k)];
+        auto& known = settledKnown[size_t(k)];
         list.clear();
         known.clear();
         const size_t first = count * size_t(k) / parts, last = count * size_t(k + 1) / parts;

@@ -163,14 +163,14 @@ struct PhysicsWorld::Impl {
     std::array<uint32_t, 32> matrix{};
     bool filterDirty = false;
 
-    std::vector<Proxy> proxies;
+    HugeVector<Proxy> proxies;
     std::vector<Listeners> listeners;
     // Per slot: the collider's object (null for a free slot), for the sync to ask for ahead
     // without waiting for the proxy and the collider.
-    std::vector<const SceneObject*> slotObjects;
+    HugeVector<const SceneObject*> slotObjects;
     // Per slot: the serial while the proxy lives and its object is not queued for destruction,
     // else 0. Kept apart from the proxies so that checks during delivery stay in cache.
-    std::vector<uint32_t> liveSerial;
+    HugeVector<uint32_t> liveSerial;
     // Per slot: which trigger hooks the components hearing its reports override. A pair that
     // nobody on either side listens to for a kind of report is not delivered at all.
     // kFresh: a receiver's live period starts at this report (it hears late enters).
@@ -227,9 +227,9 @@ struct PhysicsWorld::Impl {
     physics::SpatialIndex staticIndex, codeIndex, bodyIndex, looseIndex;
     bool looseDirty = true, unsettled = true; // loose index to rebuild; settle at the next build
     // Per slot: the serial while the proxy is settled (else 0), its grown box and its item.
-    std::vector<uint32_t> settledSerial;
-    std::vector<Bounds> grownBox;
-    std::vector<physics::IndexItem*> settledItem;
+    HugeVector<uint32_t> settledSerial;
+    HugeVector<Bounds> grownBox;
+    HugeVector<physics::IndexItem*> settledItem;
     size_t settledCount = 0;  // at the settling
     size_t looseAtSettle = 0; // live proxies the settling left loose
     uint32_t escapes = 0;     // settled proxies that left their grown box since
@@ -285,11 +285,11 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerQuery> queries;
     size_t settledQueryCount = 0;
     // The settled triggers' candidates, in the lists of the parts that found them.
-    std::vector<std::vector<const physics::IndexItem*>> settledLists;
-    std::vector<std::vector<Candidate>> settledKnown; // beside settledLists
+    std::vector<HugeVector<const physics::IndexItem*>> settledLists;
+    std::vector<HugeVector<Candidate>> settledKnown; // beside settledLists
     // Per slot: how far the settled proxy's shape moved at most since the settling (summed
     // motion bounds), which is what a candidate's kept answer is checked against.
-    std::vector<double> odometer;
+    HugeVector<double> odometer;
     struct PairRun {
         uint32_t rank, begin, count; // the querying trigger's rank; its pairs in `raw`, by key
     };

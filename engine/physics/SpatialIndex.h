@@ -10,6 +10,7 @@
 // allocation once the arrays have grown. An item may be placed by a grown box that its own box
 // then moves within: searches test the grown boxes, the item keeps its own (which its owner
 // may update in place), so callers that test the item's box or shape see it where it is now.
+#include "engine/core/Arena.h"
 #include "engine/physics/Bounds.h"
 #include "engine/physics/Geometry.h"
 
@@ -78,7 +79,7 @@ public:
     void Build(WorkerPool* workers = nullptr);
     size_t size() const { return items_.size(); }
     // Every item, grouped by layer and grid and then by place.
-    const std::vector<IndexItem>& items() const { return items_; }
+    const HugeVector<IndexItem>& items() const { return items_; }
     // For owners that update their items' boxes and payloads in place (within the grown boxes).
     IndexItem* mutableItems() { return items_.data(); }
     // Box around every item's grown box; false when empty.
@@ -164,8 +165,8 @@ private:
     std::array<Grid, 32 * kGridsPerLayer> grids_{};
     std::vector<uint32_t> cellStart_;
     std::vector<uint32_t> cursor_;
-    std::vector<IndexItem> items_;
-    std::vector<Box> boxes_; // boxes_[k] is items_[k]'s
+    HugeVector<IndexItem> items_;
+    HugeVector<Box> boxes_; // boxes_[k] is items_[k]'s
     Bounds extent_;
     std::vector<Bounds> partExtents_;
     uint32_t layers_ = 0;
