@@ -5,7 +5,8 @@
 // that plain new scatters over the heap, one TLB entry each. Arena hands them out from 2 MB
 // chunks (aligned and marked for huge pages) in the order they are made, so a unit and its
 // parts share pages and cache lines; freed blocks go on a free list per size and are reused.
-// HugeArrayAllocator does the same for big per-slot arrays.
+// ArenaAllocator puts the small arrays those objects keep there too; HugeArrayAllocator maps
+// big per-slot arrays as huge pages of their own.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

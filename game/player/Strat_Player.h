@@ -31,7 +31,6 @@ class Strat_BaseWeapon;
 class Strat_HealthController;
 class Strat_Pickable;
 class Strat_PlayerVehicle;
-class Strat_TargetFinder;
 class UiRect;
 struct Strat_DamageInstance;
 

@@ -16,7 +16,6 @@ class Animator;
 class NavAgent;
 class ParticleEffect;
 class Strat_CariedTurret;
-class Strat_TargetFinder;
 struct Strat_DamageInstance;
 
 class Strat_Automobile_Carier : public Strat_BaseTurret, public IWaveSpawnable {

@@ -2,7 +2,6 @@
 // A turret mounted on a vehicle. It fights like a standing turret and, with DieWithCar, dies
 // together with its vehicle: the vehicle's killer deals it a 9999 hit, so its own death
 // listeners and drops run as for any other death.
-#include "game/combat/Strat_TargetFinder.h"
 #include "game/units/Strat_SoldierTurret.h"
 
 namespace strat {

@@ -16,7 +16,6 @@ namespace strat {
 class Animator;
 class NavObstacle;
 class Strat_BaseWeapon;
-class Strat_TargetFinder;
 struct Strat_DamageInstance;
 
 class Strat_SoldierTurret : public Strat_BaseTurret {
