@@ -52,9 +52,12 @@ constexpr size_t kHugePageBytes = size_t(2) << 20;
 class Arena {
 public:
     static constexpr size_t kChunkBytes = kHugePageBytes;
-    // Blocks are multiples of 32 bytes on 32-byte boundaries: an object's first 32 bytes (its
-    // vtable pointer and the flags the hook passes read) never straddle two cache lines.
-    static constexpr size_t kGrain = 32;
+    // Blocks are whole cache lines: every object and component starts a line, so its fields
+    // fall on the same lines in every copy and the lines a pass asks for ahead (the first one
+    // or two of a component, the pose lines of an object) are the ones it then reads. On
+    // 32-byte boundaries a block's fields moved between lines from copy to copy, and a
+    // component's hot fields often took one line more.
+    static constexpr size_t kGrain = 64;
     static constexpr size_t kMaxBlock = 2048; // larger ones go to plain new
 
     constexpr Arena() = default;

@@ -690,9 +690,9 @@ bool Impl::SyncMoved(uint32_t i, SyncPart& part, uint16_t claim) {
 
 namespace {
 // What a sync reads of an object (its id, then flags, versions and its world and local pose, up
-// to the local scale) and writes when the pose is stale: bytes 16 to 151 of it. Objects are
-// only 16-byte aligned, so the span may touch any three or four lines; four requests, at most
-// 63 bytes apart, reach every one.
+// to the local scale) and writes when the pose is stale: bytes 16 to 151 of it. The arena
+// starts objects on a line (three lines, then), plain new only on 16 bytes (three or four);
+// four requests, at most 63 bytes apart, reach every one either way.
 [[gnu::always_inline]] inline void PrefetchPose(const SceneObject* o) {
     const char* b = reinterpret_cast<const char*>(o);
     __builtin_prefetch(b + 16);

@@ -23,7 +23,7 @@ TEST(ArenaTest, BlocksAreAlignedSizedAndDoNotOverlap) {
         size_t size;
         size_t block;
     };
-    const Case cases[] = {{0, 32}, {1, 32}, {31, 32}, {32, 32}, {33, 64}, {300, 320}, {2048, 2048}};
+    const Case cases[] = {{0, 64}, {1, 64}, {63, 64}, {64, 64}, {65, 128}, {300, 320}, {2048, 2048}};
     std::vector<std::pair<void*, size_t>> made;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
