@@ -1034,21 +1034,38 @@ void Impl::Deliver() {
         DeliverSide(p.key, p.a, sa, p.b, sb, r, tick);
         DeliverSide(p.key, p.b, sb, p.a, sa, r, tick);
     };
-    // Each report reads both proxies and their receiver lists: scattered, so asked for a few
-    // reports ahead (the lists are looked up again when they are used).
+    // Each report reads both proxies, their receiver lists, and the receivers' handle entries
+    // and components: scattered, so asked for a few reports ahead, each stage reading only what
+    // an earlier one asked for (the lists are looked up again when they are used).
     const auto ahead = [&](const Pair* list, size_t k, size_t count) __attribute__((always_inline)) {
-        constexpr size_t kFar = 8, kNear = 4;
-        if (k + kFar < count) {
-            const Pair& q = list[k + kFar];
+        constexpr size_t kProxies = 8, kLists = 6, kHandles = 4, kComponents = 2, kEach = 2;
+        if (k + kProxies < count) {
+            const Pair& q = list[k + kProxies];
             __builtin_prefetch(&proxies[q.a]);
             __builtin_prefetch(&proxies[q.b]);
             __builtin_prefetch(&listeners[q.a]);
             __builtin_prefetch(&listeners[q.b]);
         }
-        if (k + kNear < count) {
-            const Pair& q = list[k + kNear];
+        if (k + kLists < count) {
+            const Pair& q = list[k + kLists];
             __builtin_prefetch(listeners[q.a].receivers.data());
             __builtin_prefetch(listeners[q.b].receivers.data());
+        }
+        const auto receivers = [&](uint32_t slot, auto&& ask) __attribute__((always_inline)) {
+            const ReceiverList& r = listeners[slot].receivers;
+            for (size_t m = 0, e = std::min(r.size(), kEach); m < e; ++m) ask(r[m].ref);
+        };
+        if (k + kHandles < count) {
+            const Pair& q = list[k + kHandles];
+            const auto entry = [](const RefBase& ref) { ref.PrefetchEntry(); };
+            receivers(q.a, entry);
+            receivers(q.b, entry);
+        }
+        if (k + kComponents < count) {
+            const Pair& q = list[k + kComponents];
+            const auto target = [](const RefBase& ref) { ref.PrefetchTarget(); };
+            receivers(q.a, target);
+            receivers(q.b, target);
         }
     };
     for (size_t k = 0; k < exits.size(); ++k) {
