@@ -72,18 +72,23 @@ private:
 
     int threads_ = 1;
     std::vector<std::thread> workers_;
+    // Each on lines of its own, by who writes it: a line that every idle worker polls and
+    // another thread writes for each part costs every taker a transfer.
     // Run number (high half) and parts not yet taken (low half): a part is taken by lowering
     // the count, so a worker late for a finished run can never take a part of the next one.
-    std::atomic<uint64_t> claim_{0};
-    std::atomic<int> done_{0};            // parts finished in the current run
-    std::atomic<uint32_t> generation_{0}; // bumped to wake sleeping workers (or to stop them)
+    alignas(64) std::atomic<uint64_t> claim_{0};
+    alignas(64) std::atomic<int> done_{0}; // parts finished in the current run
+    // Bumped to wake sleeping workers (or to stop them); what idle workers poll.
+    alignas(64) std::atomic<uint32_t> generation_{0};
     std::atomic<bool> stop_{false};
-    uint32_t run_ = 0;
-    Trampoline call_ = nullptr;
+    // Written by the caller once a run, read by the workers.
+    alignas(64) Trampoline call_ = nullptr;
     void* job_ = nullptr;
-    std::chrono::steady_clock::time_point lastEnd_{}; // when the last run ended (caller only)
-    int64_t recentGap_ = 0;                           // ns, caller only
-    std::atomic<int64_t> pollNs_{300000};             // how long workers poll after a run
+    std::atomic<int64_t> pollNs_{300000}; // how long workers poll after a run
+    // The caller's own.
+    alignas(64) uint32_t run_ = 0;
+    std::chrono::steady_clock::time_point lastEnd_{}; // when the last run ended
+    int64_t recentGap_ = 0;                           // ns
 };
 
 } // namespace strat
