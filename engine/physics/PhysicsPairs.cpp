@@ -174,13 +174,12 @@ void Impl::Settle() {
     const size_t count = queries.size();
     const size_t parts = count >= 1024 ? workers.PartsFor(count / kQueriesPerPart) : 1;
     if (pairParts.size() < parts) pairParts.resize(parts);
-    if (settledLists.size() < parts) settledLists.resize(parts);
-    if (settledKnown.size() < parts) settledKnown.resize(parts);
+    if (settledAnswers.size() < parts) settledAnswers.resize(parts);
     odometer.assign(proxies.size(), 0.0);
     workers.Run(int(parts), [&](int k) {
         PairPart& part = pairParts[size_t(k)];
-        auto& list = settledLists[size_t(k)];
-        auto& known = settledKnown[size_t(k)];
+        auto& list = settledAnswers[size_t(k)].list;
+        auto& known = settledAnswers[size_t(k)].known;
         list.clear();
         known.clear();
         const size_t first = count * size_t(k) / parts, last = count * size_t(k + 1) / parts;

@@ -285,15 +285,21 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerQuery> queries;
     size_t settledQueryCount = 0;
     // The settled triggers' candidates, in the lists of the parts that found them.
-    std::vector<HugeVector<const physics::IndexItem*>> settledLists;
-    std::vector<HugeVector<Candidate>> settledKnown; // beside settledLists
+    // Lines of their own: each part adds to its lists candidate by candidate.
+    struct alignas(64) SettledAnswers {
+        HugeVector<const physics::IndexItem*> list;
+        HugeVector<Candidate> known; // beside `list`
+    };
+    std::vector<SettledAnswers> settledAnswers;
     // Per slot: how far the settled proxy's shape moved at most since the settling (summed
     // motion bounds), which is what a candidate's kept answer is checked against.
     HugeVector<double> odometer;
     struct PairRun {
         uint32_t rank, begin, count; // the querying trigger's rank; its pairs in `raw`, by key
     };
-    struct PairPart {
+    // Lines of their own: every query resizes `raw` and adds a run, and parts that threads run
+    // side by side would otherwise pull each other's lines to and fro.
+    struct alignas(64) PairPart {
         std::vector<Pair> raw;
         std::vector<PairRun> runs;
         std::vector<size_t> meshChecks;
@@ -386,7 +392,7 @@ struct PhysicsWorld::Impl {
     void DiffRange(size_t i, size_t prevEnd, size_t j, size_t curEnd, std::vector<Pair>& in,
                    std::vector<uint8_t>& late, std::vector<Pair>& stay, std::vector<Pair>& out,
                    int64_t& stayed) const;
-    struct DiffPart {
+    struct alignas(64) DiffPart { // lines of their own, as the pair parts
         size_t prevBegin = 0, curBegin = 0;
         std::vector<Pair> enters, stays, exits;
         std::vector<uint8_t> late;
