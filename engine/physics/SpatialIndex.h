@@ -48,7 +48,9 @@ struct IndexPayload {
     ShapeGeo geo;
 };
 
-struct IndexItem {
+// Two whole lines: the sync rewrites settled items from several threads, by slot, while items
+// sit by place, so items sharing a line would be written from two cores at once.
+struct alignas(64) IndexItem {
     float minX, minY, minZ, maxX, maxY, maxZ;
     uint32_t id;
     IndexPayload data;
