@@ -745,9 +745,10 @@ void Impl::SyncProxies() {
         // below a root another part took, or with any other change, is left to SyncProxy below,
         // in slot order as ever.
         workers.Wake();
-        // Small parts, four a thread: with no pose pass to wait for, the last part taken sets
-        // the time.
-        constexpr size_t kPart = 256;
+        // Small parts, up to four a thread: with no pose pass to wait for, the last part taken
+        // sets the time, and parts run slower on the workers than on one core (their lines
+        // come from other cores), so a scene of a thousand units wants all four.
+        constexpr size_t kPart = 128;
         const size_t parts = workers.PartsFor(n / kPart);
         if (syncParts.size() < parts) syncParts.resize(parts);
         const uint16_t run = uint16_t(++poseRun << 8);
